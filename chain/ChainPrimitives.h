@@ -1,0 +1,21 @@
+// The chain builders' two primitives: where a bone ends, and a chain's IK
+// mute switch.
+#pragma once
+
+#include "plugin/HostSdk.h"
+
+namespace orvane {
+
+// The global transformation, at the current time, of the element at which
+// bone ends: the next bone of its chain, or the effector for the last bone.
+void GetBoneEndTransform(const XSI::X3DObject& bone, XSI::MATH::CTransformation& endTransform);
+
+// Writes "muteikop" of the "Kinematic Chain" property of the chain's first
+// bone; the other bones' switches are left as they are. A chain without
+// bones is left alone.
+void SetChainIKMute(const XSI::ChainRoot& root, bool mute);
+
+// The "chntype" parameter of a bone's joint: 2 for a 3D chain's bones.
+XSI::LONG GetChainType(const XSI::Joint& joint);
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+// EnvelopeSnapshot: one mesh's first envelope as it was before a split, kept
+// up to date by each rebind.
+#pragma once
+
+#include "plugin/HostSdk.h"
+
+namespace orvane {
+
+class EnvelopeSnapshot {
+ public:
+  // Records mesh's first envelope: its deformers in envelope order and its
+  // weights, element-major. A mesh without envelope gives two empty lists.
+  explicit EnvelopeSnapshot(const XSI::CRef& mesh);
+
+  // True when object is one of deformers.
+  bool HasDeformer(const XSI::CRef& object) const;
+  // True when any bone, the root or the effector of root's chain deforms
+  // the mesh. The chain is read from the scene at the call.
+  bool IsBoundToChain(const XSI::ChainRoot& root) const;
+
+  // Gives the mesh a new envelope whose deformers are the recorded ones with
+  // each old chain element replaced by its new counterpart, plus the extra
+  // deformers, and carries the recorded weights over column by column,
+  // matched by object; the extras and any deformer the host added get 0.
+  // The snapshot then describes the new envelope. False when the host would
+  // not make the new envelope: the mesh then gets the recorded one back and
+  // the snapshot is unchanged.
+  bool Rebind(const XSI::CRefArray& newElements, const XSI::CRefArray& oldElements,
+              const XSI::CRefArray& extraDeformers);
+
+  XSI::CRef mesh;
+  XSI::CRefArray deformers;
+  XSI::CDoubleArray weights;
+
+ private:
+  enum class Outcome { Applied, NotRemoved, Failed };
+  // Replaces the mesh's envelopes by one on target, with the recorded
+  // weights carried over; on success the snapshot takes the new envelope.
+  Outcome ApplyCarriedOver(const XSI::CRefArray& target);
+  void LogError(const XSI::CString& message) const;
+};
+
+// Index of the first entry of list that is object; -1 when none is.
+long FindRefIndex(const XSI::CRef& object, const XSI::CRefArray& list);
+
+}  // namespace orvane

@@ -1,0 +1,208 @@
+// The control face of the stand-in host, for tests, the runner and the
+// benchmarks: it builds and inspects scenes, sets the selection, reads the
+// log and the journal, injects faults, and loads plug-ins and runs their
+// commands. The module never sees it.
+//
+// Names passed here are UTF-8; the scene keeps them as wide strings.
+// Functions that take a reference to a deleted or mistyped object throw
+// host::Error, naming what was wrong.
+#pragma once
+
+#include <Eigen/Geometry>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xsi/Xsi.h"
+
+namespace host {
+
+using XSI::CRef;
+using Pose = Eigen::Transform<double, 3, Eigen::Affine>;
+
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// --- scene lifetime
+
+// Replaces the scene by an empty one: scene root, empty selection with the
+// "object" filter, empty log and journal, no fault armed. References into
+// the old scene become invalid.
+void ResetScene();
+
+// --- text and math
+
+std::string ToUtf8(const XSI::CString& text);
+XSI::CString FromUtf8(const std::string& text);
+Pose ToPose(const XSI::MATH::CTransformation& transform);
+XSI::MATH::CTransformation ToTransformation(const Pose& pose);
+// Scale first, then rotation about X, then Y, then Z (degrees), then the
+// translation.
+Pose MakePose(const Eigen::Vector3d& translation,
+              const Eigen::Vector3d& rotationDegrees = Eigen::Vector3d::Zero(),
+              const Eigen::Vector3d& scale = Eigen::Vector3d::Ones());
+
+// --- building
+
+CRef SceneRoot();
+CRef AddModel(const CRef& parent, const std::string& name);
+CRef AddNull(const CRef& parent, const std::string& name, const Pose& global = Pose::Identity());
+CRef AddPolygonMesh(const CRef& parent, const std::string& name,
+                    const std::vector<Eigen::Vector3d>& points,
+                    const std::vector<std::vector<long>>& polygons,
+                    const Pose& global = Pose::Identity());
+
+struct ChainOptions {
+  bool is3D = false;
+  Eigen::Vector3d normal = Eigen::Vector3d::UnitZ();
+  // Names of the root, the bones in order and the effector; a missing or
+  // empty entry takes the host's default.
+  std::vector<std::string> names;
+};
+// A chain through joints (global positions, at least two, no two in a row
+// equal): the root at the first, one bone per pair, the effector at the
+// last. Returns the root.
+CRef AddChain(const CRef& parent, const std::vector<Eigen::Vector3d>& joints,
+              const ChainOptions& options = {});
+
+// --- inspecting
+
+bool Exists(const CRef& ref);
+std::string Name(const CRef& ref);
+std::string FullName(const CRef& ref);
+std::string TypeOf(const CRef& ref);
+CRef Find(const std::string& fullName);  // empty when nothing has that full name
+CRef Parent(const CRef& ref);
+std::vector<CRef> Children(const CRef& ref);
+// Every object below ref, depth first, a parent before its children.
+std::vector<CRef> Descendants(const CRef& ref);
+Pose Global(const CRef& ref);
+Pose Local(const CRef& ref);
+void PutGlobal(const CRef& ref, const Pose& pose);
+void PutLocal(const CRef& ref, const Pose& pose);
+void Rename(const CRef& ref, const std::string& name);
+XSI::CValue Parameter(const CRef& ref, const std::string& name);
+void PutParameter(const CRef& ref, const std::string& name, const XSI::CValue& value);
+
+// --- chains
+
+bool IsChainElement(const CRef& ref);
+CRef ChainRootOf(const CRef& element);
+std::vector<CRef> Bones(const CRef& root);
+CRef Effector(const CRef& root);
+bool Is3DChain(const CRef& root);
+// The bone type AddBone was given (the first bone: 2 for a 3D chain, else 1).
+int BoneType(const CRef& bone);
+double BoneLength(const CRef& bone);
+bool IsMuted(const CRef& root);
+void SetMuted(const CRef& root, bool muted);
+// The end of the bone in global space.
+Eigen::Vector3d BoneTip(const CRef& bone);
+
+// --- meshes and envelopes
+
+std::vector<Eigen::Vector3d> Points(const CRef& mesh);
+std::vector<std::vector<long>> Polygons(const CRef& mesh);
+std::vector<CRef> Envelopes(const CRef& mesh);
+// Applies an envelope as SceneItem::ApplyEnvelope does; with weights
+// (points x deformers, element-major) they replace the host's first ones.
+CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
+                   const std::vector<double>& weights = {});
+std::vector<CRef> Deformers(const CRef& envelope);
+std::vector<double> Weights(const CRef& envelope);
+Pose BindPose(const CRef& envelope, size_t deformer);
+// The mesh's points in global space, deformed by its first envelope with
+// linear blend skinning; undeformed when it has none.
+std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh);
+
+// --- selection
+
+struct SelectedItem {
+  CRef ref;  // an object, or a subcomponent standing for selected components
+  bool branch = false;
+};
+void Select(const CRef& ref, bool branch = false);
+// Selects components of a mesh: class XSI::siVertexID, siEdgeID or
+// siPolygonID, and their indices.
+CRef SelectComponents(const CRef& mesh, XSI::siClassID componentClass,
+                      const std::vector<long>& indices);
+void ClearSelection();
+void SetSelectionFilter(const std::string& name);  // "object" or "Vertex"
+std::string SelectionFilter();
+std::vector<SelectedItem> SelectionItems();
+
+// --- log and journal
+
+struct LogEntry {
+  std::string message;
+  int severity = 0;
+};
+std::vector<LogEntry> Log();
+void ClearLog();
+const std::vector<std::string>& Journal();
+void ClearJournal();
+void EnableJournal(bool on);
+
+// --- faults
+
+enum class Operation {
+  Add2DChain,
+  Add3DChain,
+  AddBone,
+  AddChild,
+  ApplyEnvelope,
+  PutArray,
+  DeleteObj,
+  RemoveFlexEnv,
+};
+// The n-th call of op from now on (1: the next one) fails; 0 disarms.
+void FailCall(Operation op, long n);
+// New envelopes list their deformers in reverse order.
+void ReverseEnvelopeDeformers(bool on);
+// New envelopes also get this deformer, not asked for (empty: none).
+void AddUnaskedDeformer(const CRef& deformer);
+
+// --- scripts
+
+// Runs VBScript code as Application::ExecuteScriptCode does.
+XSI::CScriptErrorDescriptor RunScript(const std::string& code);
+
+// --- plug-ins
+
+struct RegisteredCommand {
+  std::string name;
+  std::string scriptName;
+  std::string description;
+  std::string tooltip;
+  std::vector<std::pair<long, bool>> flags;  // in the order they were set
+};
+
+// A loaded plug-in module. Loading resolves XSILoadPlugin and calls it with
+// a registrar, then for each registered command resolves <command>_Init and
+// <command>_Execute and calls the first; a missing export throws Error
+// naming it. Destruction calls XSIUnloadPlugin and unloads the module.
+class Plugin {
+ public:
+  explicit Plugin(const std::string& path);
+  ~Plugin();
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  std::string name() const;
+  std::string author() const;
+  std::string email() const;
+  std::string url() const;
+  std::pair<long, long> version() const;
+  std::vector<RegisteredCommand> commands() const;
+
+  // Runs a registered command: calls <command>_Execute with a context.
+  XSI::CStatus Run(const std::string& command);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host

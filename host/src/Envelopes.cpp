@@ -1,0 +1,117 @@
+// Envelopes: application with nearest-deformer weights, bind poses, removal,
+// lost deformers and "ResetActor".
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "Scene.h"
+
+namespace host::detail {
+
+Id Scene::ApplyEnvelope(Id mesh, const std::vector<Id>& asked) {
+  Object& m = At(mesh);
+  std::vector<Id> deformers;
+  std::unordered_set<Id> seen;
+  for (Id d : asked) {
+    const Object* o = Get(d);
+    if (o && Is3D(o->kind) && seen.insert(d).second) deformers.push_back(d);
+  }
+  if (reverseEnvelopeDeformers) std::reverse(deformers.begin(), deformers.end());
+  if (Get(unaskedDeformer) && seen.insert(unaskedDeformer).second) {
+    deformers.push_back(unaskedDeformer);
+  }
+  if (deformers.empty()) return 0;
+
+  Object& env = Create(Kind::Envelope, mesh, L"Envelope");
+  env.envelope = std::make_unique<EnvelopeData>();
+  EnvelopeData& e = *env.envelope;
+  e.mesh = mesh;
+  e.deformers = deformers;
+  e.meshBind = Global(mesh);
+  std::vector<Eigen::Vector3d> positions;
+  for (Id d : deformers) {
+    e.bindPoses.push_back(Global(d));
+    positions.push_back(e.bindPoses.back().translation());
+    At(d).deformedEnvelopes.push_back(env.id);
+  }
+  // Each point goes 100 to its nearest deformer, ties to the first.
+  const size_t count = deformers.size();
+  const std::vector<Eigen::Vector3d>& points = m.mesh->points;
+  e.weights.assign(points.size() * count, 0.0);
+  for (size_t p = 0; p < points.size(); ++p) {
+    Eigen::Vector3d at = e.meshBind * points[p];
+    size_t best = 0;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (size_t d = 0; d < count; ++d) {
+      double distance = (positions[d] - at).squaredNorm();
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = d;
+      }
+    }
+    e.weights[p * count + best] = 100.0;
+  }
+  m.mesh->envelopes.push_back(env.id);
+  return env.id;
+}
+
+void Scene::RemoveEnvelopes(Id mesh) {
+  Object& m = At(mesh);
+  for (Id env : m.mesh->envelopes) {
+    for (Id d : At(env).envelope->deformers) {
+      Object* o = Get(d);
+      if (!o) continue;
+      auto& list = o->deformedEnvelopes;
+      list.erase(std::remove(list.begin(), list.end(), env), list.end());
+    }
+    objects_[Slot(env)].reset();
+  }
+  m.mesh->envelopes.clear();
+}
+
+// A lost influence leaves the envelope with its weight column; the other
+// columns are kept as they are, not renormalised.
+void Scene::DropDeformer(Id envelope, Id deformer) {
+  Object* env = Get(envelope);
+  if (!env) return;
+  EnvelopeData& e = *env->envelope;
+  auto at = std::find(e.deformers.begin(), e.deformers.end(), deformer);
+  if (at == e.deformers.end()) return;
+  const size_t column = static_cast<size_t>(at - e.deformers.begin());
+  const size_t count = e.deformers.size();
+  const size_t elements = count ? e.weights.size() / count : 0;
+  std::vector<double> kept;
+  kept.reserve(elements * (count - 1));
+  for (size_t p = 0; p < elements; ++p) {
+    for (size_t d = 0; d < count; ++d) {
+      if (d != column) kept.push_back(e.weights[p * count + d]);
+    }
+  }
+  e.weights = std::move(kept);
+  e.deformers.erase(at);
+  e.bindPoses.erase(e.bindPoses.begin() + static_cast<long>(column));
+}
+
+// Every deformer goes back to its bind pose (the first envelope that names
+// it decides), parents before children, so each ends exactly at its pose.
+void Scene::ResetActor() {
+  std::unordered_map<Id, Affine> bind;
+  std::vector<Id> order;
+  for (const auto& slot : objects_) {
+    if (!slot || !slot->envelope) continue;
+    const EnvelopeData& e = *slot->envelope;
+    for (size_t d = 0; d < e.deformers.size(); ++d) {
+      if (bind.emplace(e.deformers[d], e.bindPoses[d]).second) order.push_back(e.deformers[d]);
+    }
+  }
+  std::unordered_map<Id, size_t> depth;
+  for (Id d : order) {
+    size_t n = 0;
+    for (Id a = At(d).parent; a; a = At(a).parent) ++n;
+    depth[d] = n;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](Id a, Id b) { return depth[a] < depth[b]; });
+  for (Id d : order) PutGlobal(d, bind[d]);
+}
+
+}  // namespace host::detail

@@ -1,0 +1,386 @@
+// The scene wrappers of the SDK face: objects, parameters, kinematics,
+// hierarchy, chains and envelopes. Every call that changes the scene writes
+// a line to the journal; a call on an invalid wrapper changes nothing.
+#include <sstream>
+
+#include "Scene.h"
+
+namespace XSI {
+
+using host::detail::Affine;
+using host::detail::Current;
+using host::detail::Id;
+using host::detail::Kind;
+using host::detail::Object;
+using host::detail::Operation;
+using host::detail::RefAccess;
+
+namespace {
+
+Eigen::Vector3d ToEigen(const MATH::CVector3& v) { return {v.GetX(), v.GetY(), v.GetZ()}; }
+std::string Name(Id id) { return Current().FullNameUtf8(id); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- CBase
+
+bool CBase::IsValid() const {
+  if (!ref_.IsValid()) return false;
+  siClassID wrapper = WrapperClass();
+  if (wrapper == siUnknownClassID) return true;
+  siClassID cls = ref_.GetClassID();
+  if (wrapper == siJointID && cls == siChainBoneID) return true;  // a bone reaches its joint
+  return host::detail::ClassIsA(cls, wrapper);
+}
+
+bool CBase::IsA(siClassID classId) const {
+  return ref_.IsValid() && host::detail::ClassIsA(ref_.GetClassID(), classId);
+}
+
+static Object* Live(const CBase& wrapper) {
+  return wrapper.IsValid() ? host::detail::Resolve(wrapper.GetRef()) : nullptr;
+}
+
+// ---------------------------------------------------------------- SIObject
+
+CString SIObject::GetName() const {
+  Object* o = Live(*this);
+  if (!o) return CString();
+  Current().Journal("GetName " + Name(o->id));
+  return CString(o->name);
+}
+
+CStatus SIObject::PutName(const CString& name) {
+  Object* o = Live(*this);
+  if (!o) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  std::string before = Name(o->id);
+  scene.SetName(o->id, name.Wide());
+  scene.Journal("PutName " + before + " -> " + Name(o->id));
+  return CStatus::OK;
+}
+
+CString SIObject::GetFullName() const {
+  Object* o = Live(*this);
+  return o ? CString(Current().FullName(o->id)) : CString();
+}
+
+CString SIObject::GetType() const {
+  Object* o = Live(*this);
+  return o ? CString(host::detail::TypeName(o->kind)) : CString();
+}
+
+CRef SIObject::GetParent() const {
+  Object* o = Live(*this);
+  if (!o) return CRef();
+  Id parent = host::detail::Is3D(o->kind) ? o->parent : o->owner;
+  return Current().Get(parent) ? RefAccess::Make(parent) : CRef();
+}
+
+// ---------------------------------------------------------------- ProjectItem
+
+CValue ProjectItem::GetParameterValue(const CString& name, double) const {
+  Object* o = Live(*this);
+  if (!o) return CValue();
+  const CValue* value = Current().FindParameter(o->id, name.Wide());
+  return value ? *value : CValue();
+}
+
+CStatus ProjectItem::PutParameterValue(const CString& name, const CValue& value, double) {
+  Object* o = Live(*this);
+  if (!o) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  if (!scene.PutParameter(o->id, name.Wide(), value)) return CStatus::InvalidArgument;
+  scene.Journal("PutParameterValue " + Name(o->id) + "." + name.GetAsciiString() + " = " +
+                CValue(*scene.FindParameter(o->id, name.Wide())).GetAsText().GetAsciiString());
+  return CStatus::OK;
+}
+
+bool ProjectItem::GetSelected(LONG branchFlag) const {
+  Object* o = Live(*this);
+  if (!o) return false;
+  const host::detail::SelectionItem* item = Current().FindSelected(o->id);
+  if (!item) return false;
+  return branchFlag == siBranch ? item->branch : true;
+}
+
+// ---------------------------------------------------------------- SceneItem
+
+CRefArray SceneItem::GetProperties() const {
+  CRefArray out;
+  if (Object* o = Live(*this)) {
+    for (Id p : o->properties) out.Add(RefAccess::Make(p));
+  }
+  return out;
+}
+
+CRefArray SceneItem::GetEnvelopes() const {
+  CRefArray out;
+  Object* o = Live(*this);
+  if (o && o->mesh) {
+    for (Id e : o->mesh->envelopes) out.Add(RefAccess::Make(e));
+  }
+  return out;
+}
+
+CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBranchFlag,
+                                 Envelope& envelope) {
+  Object* o = Live(*this);
+  if (!o || !o->mesh) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  if (scene.ShouldFail(Operation::ApplyEnvelope)) {
+    scene.Journal("ApplyEnvelope " + Name(o->id) + " failed (injected)");
+    return CStatus::Fail;
+  }
+  std::vector<Id> asked;
+  for (long i = 0; i < deformers.GetCount(); ++i) asked.push_back(RefAccess::IdOf(deformers[i]));
+  Id env = scene.ApplyEnvelope(o->id, asked);
+  if (!env) {
+    scene.Journal("ApplyEnvelope " + Name(o->id) + " failed: no valid deformer");
+    return CStatus::Fail;
+  }
+  std::string line = "ApplyEnvelope " + Name(o->id) + " [";
+  const auto& list = scene.At(env).envelope->deformers;
+  for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : "") + Name(list[i]);
+  scene.Journal(line + "]");
+  envelope = Envelope(RefAccess::Make(env));
+  return CStatus::OK;
+}
+
+// ---------------------------------------------------------------- kinematics
+
+MATH::CTransformation KinematicState::GetTransform(double) const {
+  Object* o = Live(*this);
+  if (!o) return MATH::CTransformation();
+  auto& scene = Current();
+  return host::detail::FromAffine(global_ ? scene.Global(o->id) : scene.Local(o->id));
+}
+
+CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, double) {
+  Object* o = Live(*this);
+  if (!o || o->kind == Kind::SceneRoot) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  Affine pose = host::detail::ToAffine(transform);
+  if (global_) {
+    scene.PutGlobal(o->id, pose);
+  } else {
+    scene.PutLocal(o->id, pose);
+  }
+  scene.Journal("PutTransform " + Name(o->id) + (global_ ? " global" : " local"));
+  return CStatus::OK;
+}
+
+// ---------------------------------------------------------------- X3DObject
+
+CRefArray X3DObject::GetChildren() const {
+  CRefArray out;
+  if (Object* o = Live(*this)) {
+    for (Id c : Current().Children(o->id)) out.Add(RefAccess::Make(c));
+  }
+  return out;
+}
+
+CRefArray X3DObject::FindChildren(const CString& name, const CString& type,
+                                  const CStringArray& families, bool recursive) const {
+  CRefArray out;
+  Object* o = Live(*this);
+  if (!o) return out;
+  auto& scene = Current();
+  std::vector<Id> stack;
+  auto pushChildren = [&](Id id) {
+    size_t mark = stack.size();
+    for (Id c = scene.At(id).firstChild; c; c = scene.At(c).nextSibling) stack.push_back(c);
+    std::reverse(stack.begin() + static_cast<long>(mark), stack.end());
+  };
+  pushChildren(o->id);
+  while (!stack.empty()) {
+    Id id = stack.back();
+    stack.pop_back();
+    const Object& c = scene.At(id);
+    bool match = (name.IsEmpty() || c.name == name.Wide()) &&
+                 (type.IsEmpty() || type.Wide() == host::detail::TypeName(c.kind)) &&
+                 host::detail::MatchesFamilies(c.kind, families);
+    if (match) out.Add(RefAccess::Make(id));
+    if (recursive) pushChildren(id);
+  }
+  return out;
+}
+
+CStatus X3DObject::AddChild(const CRefArray& children) {
+  Object* o = Live(*this);
+  if (!o) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  if (scene.ShouldFail(Operation::AddChild)) {
+    scene.Journal("AddChild " + Name(o->id) + " failed (injected)");
+    return CStatus::Fail;
+  }
+  CStatus status = CStatus::OK;
+  for (long i = 0; i < children.GetCount(); ++i) {
+    Id child = RefAccess::IdOf(children[i]);
+    std::string refused = scene.RefuseReparent(child, o->id);
+    if (!refused.empty()) {
+      std::string who = scene.Get(child) ? Name(child) : "<invalid>";
+      scene.Journal("AddChild " + Name(o->id) + " " + who + " refused: " + refused);
+      status = CStatus::Fail;
+      continue;
+    }
+    if (scene.At(child).parent != o->id) scene.MoveKeepingGlobal(child, o->id);
+    scene.Journal("AddChild " + Name(o->id) + " " + Name(child));
+  }
+  return status;
+}
+
+static CStatus AddChain(const X3DObject& parent, bool is3D, const MATH::CVector3& start,
+                        const MATH::CVector3& end, const MATH::CVector3& normal, int alignType,
+                        const CString& name, ChainRoot& root) {
+  Object* o = Live(parent);
+  if (!o) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  const char* op = is3D ? "Add3DChain " : "Add2DChain ";
+  if (scene.ShouldFail(is3D ? Operation::Add3DChain : Operation::Add2DChain)) {
+    scene.Journal(op + Name(o->id) + " failed (injected)");
+    return CStatus::Fail;
+  }
+  Id id = scene.CreateChain(o->id, ToEigen(start), ToEigen(end), ToEigen(normal), is3D,
+                            alignType, name.Wide());
+  if (!id) {
+    scene.Journal(op + Name(o->id) + " failed: zero length");
+    return CStatus::InvalidArgument;
+  }
+  const auto& chain = *scene.At(id).chain;
+  scene.Journal(op + Name(id) + " under " + Name(o->id) + " (" + Name(chain.bones.front()) +
+                ", " + Name(chain.effector) + ")");
+  root = ChainRoot(RefAccess::Make(id));
+  return CStatus::OK;
+}
+
+CStatus X3DObject::Add2DChain(const MATH::CVector3& start, const MATH::CVector3& end,
+                              const MATH::CVector3& normal, si2DChainAlignType alignType,
+                              const CString& name, ChainRoot& root) {
+  return AddChain(*this, false, start, end, normal, alignType, name, root);
+}
+
+CStatus X3DObject::Add3DChain(const MATH::CVector3& start, const MATH::CVector3& end,
+                              const MATH::CVector3& normal, const CString& name,
+                              ChainRoot& root) {
+  return AddChain(*this, true, start, end, normal, 0, name, root);
+}
+
+// ---------------------------------------------------------------- chains
+
+ChainRoot ChainElement::GetRoot() const {
+  Object* o = Live(*this);
+  return o ? ChainRoot(RefAccess::Make(o->chainRoot)) : ChainRoot();
+}
+
+ChainEffector ChainElement::GetEffector() const {
+  Object* o = Live(*this);
+  if (!o) return ChainEffector();
+  return ChainEffector(RefAccess::Make(Current().At(o->chainRoot).chain->effector));
+}
+
+CRefArray ChainRoot::GetBones() const {
+  CRefArray out;
+  if (Object* o = Live(*this)) {
+    for (Id b : o->chain->bones) out.Add(RefAccess::Make(b));
+  }
+  return out;
+}
+
+CStatus ChainRoot::AddBone(const MATH::CVector3& end, siChainBoneType boneType,
+                           const CString& name, ChainBone& bone) {
+  Object* o = Live(*this);
+  if (!o) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  if (scene.ShouldFail(Operation::AddBone)) {
+    scene.Journal("AddBone " + Name(o->id) + " failed (injected)");
+    return CStatus::Fail;
+  }
+  Id id = scene.AppendBone(o->id, ToEigen(end), static_cast<int>(boneType), name.Wide());
+  if (!id) {
+    scene.Journal("AddBone " + Name(o->id) + " failed: zero length");
+    return CStatus::InvalidArgument;
+  }
+  scene.Journal("AddBone " + Name(id) + " type=" + std::to_string(static_cast<int>(boneType)));
+  bone = ChainBone(RefAccess::Make(id));
+  return CStatus::OK;
+}
+
+LONG ChainBone::GetIndex() const {
+  Object* o = Live(*this);
+  return o ? static_cast<LONG>(o->bone->index) : 0;
+}
+
+Joint ChainBone::GetJoint() const {
+  Object* o = Live(*this);
+  return o ? Joint(RefAccess::Make(o->bone->joint)) : Joint();
+}
+
+// ---------------------------------------------------------------- envelopes
+
+CRefArray Envelope::GetDeformers() const {
+  CRefArray out;
+  if (Object* o = Live(*this)) {
+    for (Id d : o->envelope->deformers) out.Add(RefAccess::Make(d));
+  }
+  return out;
+}
+
+CClusterPropertyElementArray Envelope::GetWeights(double) const {
+  return CClusterPropertyElementArray(IsValid() ? ref_ : CRef());
+}
+
+CClusterElementArray Envelope::GetElements(double) const {
+  return CClusterElementArray(IsValid() ? ref_ : CRef());
+}
+
+static host::detail::EnvelopeData* EnvelopeOf(const CRef& ref) {
+  Object* o = host::detail::Resolve(ref);
+  return o && o->envelope ? o->envelope.get() : nullptr;
+}
+
+static LONG ElementCount(const host::detail::EnvelopeData& e) {
+  return static_cast<LONG>(Current().At(e.mesh).mesh->points.size());
+}
+
+LONG CClusterElementArray::GetCount() const {
+  auto* e = EnvelopeOf(envelope_);
+  return e ? ElementCount(*e) : 0;
+}
+
+LONG CClusterPropertyElementArray::GetCount() const {
+  auto* e = EnvelopeOf(envelope_);
+  return e ? ElementCount(*e) : 0;
+}
+
+LONG CClusterPropertyElementArray::GetValueSize() const {
+  auto* e = EnvelopeOf(envelope_);
+  return e ? static_cast<LONG>(e->deformers.size()) : 0;
+}
+
+CDoubleArray CClusterPropertyElementArray::GetArray() const {
+  auto* e = EnvelopeOf(envelope_);
+  if (!e) return CDoubleArray();
+  return CDoubleArray(e->weights.data(), static_cast<long>(e->weights.size()));
+}
+
+CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
+  auto* e = EnvelopeOf(envelope_);
+  if (!e) return CStatus::InvalidArgument;
+  auto& scene = Current();
+  const std::string mesh = Name(e->mesh);
+  if (scene.ShouldFail(Operation::PutArray)) {
+    scene.Journal("PutArray " + mesh + " failed (injected)");
+    return CStatus::Fail;
+  }
+  if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != e->weights.size()) {
+    scene.Journal("PutArray " + mesh + " failed: " + std::to_string(values.GetCount()) +
+                  " values for " + std::to_string(e->weights.size()));
+    return CStatus::InvalidArgument;
+  }
+  std::copy(values.GetArray(), values.GetArray() + values.GetCount(), e->weights.begin());
+  scene.Journal("PutArray " + mesh);
+  return CStatus::OK;
+}
+
+}  // namespace XSI

@@ -1,0 +1,94 @@
+// The module's four exports: registration, unloading, command definition and
+// command execution. No exception crosses into the host: each entry catches
+// everything, logs it and returns a failing status.
+#include "job/SelectionGathering.h"
+#include "job/SplitJob.h"
+#include "plugin/HostSdk.h"
+#include "plugin/Registration.h"
+
+#include <exception>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#define ORVANE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+using namespace XSI;
+
+namespace {
+
+CStatus ReportException(const char* entry, const char* what) {
+  std::string message = std::string("Orvane: ") + entry + " failed: " + what;
+  std::wstring wide(message.begin(), message.end());
+  Application().LogMessage(CString(wide.c_str()), siErrorMsg);
+  return CStatus::Fail;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Loading the module does nothing of its own; per-thread notifications are
+// not wanted.
+BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(module);
+  return TRUE;
+}
+#endif
+
+ORVANE_EXPORT CStatus XSILoadPlugin(PluginRegistrar& registrar) {
+  try {
+    const auto& r = orvane::kRegistration;
+    registrar.PutAuthor(r.author);
+    registrar.PutName(r.name);
+    registrar.PutEmail(r.email);
+    registrar.PutURL(r.url);
+    registrar.PutVersion(r.versionMajor, r.versionMinor);
+    registrar.RegisterCommand(r.command, r.scriptName);
+    return CStatus::OK;
+  } catch (const std::exception& e) {
+    return ReportException("XSILoadPlugin", e.what());
+  } catch (...) {
+    return ReportException("XSILoadPlugin", "unknown exception");
+  }
+}
+
+ORVANE_EXPORT CStatus XSIUnloadPlugin(const PluginRegistrar&) { return CStatus::OK; }
+
+ORVANE_EXPORT CStatus Orvane_Init(CRef& context) {
+  try {
+    Context ctxt(context);
+    Command command(ctxt.GetSource());
+    const auto& d = orvane::kCommandDefinition;
+    command.PutDescription(d.description);
+    command.PutTooltip(d.tooltip);
+    command.SetFlag(d.flag, d.flagValue);
+    return CStatus::OK;
+  } catch (const std::exception& e) {
+    return ReportException("Orvane_Init", e.what());
+  } catch (...) {
+    return ReportException("Orvane_Init", "unknown exception");
+  }
+}
+
+// Gathers the selected objects and runs one split job on them. Fails when a
+// split of the run had to be abandoned or its old chain could not go.
+ORVANE_EXPORT CStatus Orvane_Execute(CRef&) {
+  try {
+    CRefArray objects;
+    orvane::CollectSelectedObjects(objects);
+    bool failed = false;
+    {
+      orvane::SplitJob job;
+      job.Run(objects);
+      failed = job.splitFailed;
+    }
+    return failed ? CStatus::Fail : CStatus::OK;
+  } catch (const std::exception& e) {
+    return ReportException("Orvane_Execute", e.what());
+  } catch (...) {
+    return ReportException("Orvane_Execute", "unknown exception");
+  }
+}

@@ -113,8 +113,8 @@ void SplitJob::SplitBone(const CRef& object) {
     CScriptErrorDescriptor deleted =
         RunScriptLine(application, ScriptLine(kDeleteObj, CString(kBranchMarker) + oldRootName));
     if (deleted.GetCode() != CStatus::OK) {
-      LogError(CString(L"could not delete the old chain ") + Quoted(oldRootName) +
-               CString(L": ") + deleted.GetDescription());
+      LogError(CString(L"could not delete the old chain ") + Quoted(oldRootName) + CString(L": ") +
+               deleted.GetDescription());
       splitFailed = true;
     }
   }

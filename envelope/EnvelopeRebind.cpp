@@ -57,8 +57,8 @@ bool EnvelopeSnapshot::Rebind(const CRefArray& newElements, const CRefArray& old
 EnvelopeSnapshot::Outcome EnvelopeSnapshot::ApplyCarriedOver(const CRefArray& target) {
   Application application;
   X3DObject meshObject(mesh);
-  CScriptErrorDescriptor removed = RunScriptLine(
-      application, ScriptLine(kRemoveFlexEnv, meshObject.GetFullName()));
+  CScriptErrorDescriptor removed =
+      RunScriptLine(application, ScriptLine(kRemoveFlexEnv, meshObject.GetFullName()));
   if (removed.GetCode() != CStatus::OK) return Outcome::NotRemoved;
 
   Envelope envelope;

@@ -1,13 +1,13 @@
 // The module's four exports: registration, unloading, command definition and
 // command execution. No exception crosses into the host: each entry catches
 // everything, logs it and returns a failing status.
+#include <exception>
+#include <string>
+
 #include "job/SelectionGathering.h"
 #include "job/SplitJob.h"
 #include "plugin/HostSdk.h"
 #include "plugin/Registration.h"
-
-#include <exception>
-#include <string>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -23,7 +23,8 @@ inline constexpr PluginRegistration kRegistration = {
     /* name       */ L"OrvanePlugin",
     /* email      */ L"support@orvane.example",
     /* url        */ L"https://orvane.example/document/XSI/index.html",
-    /* version    */ 1, 0,
+    /* version    */ 1,
+    0,
     /* command    */ L"Orvane",
     /* scriptName */ L"Orvane",
 };
@@ -39,7 +40,8 @@ struct CommandDefinition {
 inline constexpr CommandDefinition kCommandDefinition = {
     /* description */ L"Split kinematic chains after the selected bones",
     /* tooltip     */ L"Split the chains of the selected bones after them",
-    /* flag, value */ 0x800000, false,
+    /* flag, value */ 0x800000,
+    false,
 };
 
 }  // namespace orvane

@@ -25,8 +25,7 @@ XSI::CString ScriptLine(const wchar_t* command, const XSI::CString& argument) {
   return line;
 }
 
-XSI::CScriptErrorDescriptor RunScriptLine(XSI::Application& application,
-                                          const XSI::CString& line) {
+XSI::CScriptErrorDescriptor RunScriptLine(XSI::Application& application, const XSI::CString& line) {
   return application.ExecuteScriptCode(line, kScriptLanguage);
 }
 

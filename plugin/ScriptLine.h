@@ -23,7 +23,6 @@ XSI::CString ScriptLine(const wchar_t* command, const XSI::CString& argument);
 
 // Runs one line in the script language; the host's error descriptor comes
 // back for the callers that must know whether the command took effect.
-XSI::CScriptErrorDescriptor RunScriptLine(XSI::Application& application,
-                                          const XSI::CString& line);
+XSI::CScriptErrorDescriptor RunScriptLine(XSI::Application& application, const XSI::CString& line);
 
 }  // namespace orvane

@@ -19,10 +19,10 @@ void ModuleTest::TearDown() {
 ::testing::AssertionResult PosesNear(const Pose& expected, const Pose& actual, double tolerance) {
   double worst = (expected.matrix() - actual.matrix()).cwiseAbs().maxCoeff();
   if (worst <= tolerance) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "poses differ by " << worst << " (tolerance "
-                                       << tolerance << ")\nexpected:\n"
-                                       << expected.matrix() << "\nactual:\n"
-                                       << actual.matrix();
+  return ::testing::AssertionFailure()
+         << "poses differ by " << worst << " (tolerance " << tolerance << ")\nexpected:\n"
+         << expected.matrix() << "\nactual:\n"
+         << actual.matrix();
 }
 
 ::testing::AssertionResult PointsNear(const std::vector<Vector3d>& expected,
@@ -98,16 +98,15 @@ SkinnedArm MakeSkinnedArm(const CRef& parent, const std::string& prefix) {
   SkinnedArm arm;
   host::ChainOptions options;
   options.names = {prefix + "R", prefix + "B1", prefix + "B2", prefix + "B3", prefix + "E"};
-  arm.root = host::AddChain(parent, {{0, 0, 0}, {2, 0, 0}, {4, 0.3, 0}, {6, 0.5, 0}},
-                            options);
+  arm.root = host::AddChain(parent, {{0, 0, 0}, {2, 0, 0}, {4, 0.3, 0}, {6, 0.5, 0}}, options);
   arm.bones = host::Bones(arm.root);
   arm.effector = host::Effector(arm.root);
   arm.mesh = MakeTube(parent, prefix + "Skin", 0.0, 6.0, 7);
   std::vector<CRef> deformers{arm.root};
   deformers.insert(deformers.end(), arm.bones.begin(), arm.bones.end());
   deformers.push_back(arm.effector);
-  arm.envelope = host::ApplyEnvelope(arm.mesh, deformers,
-                                     DistinctWeights(host::Points(arm.mesh).size(), deformers.size()));
+  arm.envelope = host::ApplyEnvelope(
+      arm.mesh, deformers, DistinctWeights(host::Points(arm.mesh).size(), deformers.size()));
   return arm;
 }
 

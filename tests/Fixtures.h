@@ -12,8 +12,8 @@
 
 namespace orvane_test {
 
-using host::Pose;
 using Eigen::Vector3d;
+using host::Pose;
 using XSI::CRef;
 
 // Every test starts from an empty scene and leaves one behind.

@@ -1,8 +1,8 @@
 // The control face: building, inspecting and steering the stand-in scene.
 #include <cmath>
 
-#include "control/Host.h"
 #include "Scene.h"
+#include "control/Host.h"
 
 namespace host {
 
@@ -22,7 +22,8 @@ Object& Need(const CRef& ref, const char* what) {
 
 Object& Need3D(const CRef& ref, const char* what) {
   Object& o = Need(ref, what);
-  if (!detail::Is3D(o.kind)) throw Error(std::string(what) + ": " + FullName(ref) + " is no 3D object");
+  if (!detail::Is3D(o.kind))
+    throw Error(std::string(what) + ": " + FullName(ref) + " is no 3D object");
   return o;
 }
 
@@ -125,7 +126,8 @@ CRef AddChain(const CRef& parent, const std::vector<Eigen::Vector3d>& joints,
   for (size_t b = 0; b < bones.size(); ++b) {
     if (!name(b + 1).empty()) scene.SetName(bones[b], name(b + 1));
   }
-  if (!name(joints.size()).empty()) scene.SetName(scene.At(root).chain->effector, name(joints.size()));
+  if (!name(joints.size()).empty())
+    scene.SetName(scene.At(root).chain->effector, name(joints.size()));
   return Make(root);
 }
 
@@ -137,7 +139,9 @@ std::string FullName(const CRef& ref) {
   Object* o = detail::Resolve(ref);
   return o ? Current().FullNameUtf8(o->id) : std::string("<invalid>");
 }
-std::string TypeOf(const CRef& ref) { return detail::ToUtf8(detail::TypeName(Need(ref, "TypeOf").kind)); }
+std::string TypeOf(const CRef& ref) {
+  return detail::ToUtf8(detail::TypeName(Need(ref, "TypeOf").kind));
+}
 CRef Find(const std::string& fullName) {
   return Make(Current().FindByFullName(detail::FromUtf8(fullName)));
 }
@@ -169,8 +173,12 @@ std::vector<CRef> Descendants(const CRef& ref) {
 }
 Pose Global(const CRef& ref) { return Current().Global(Need3D(ref, "Global").id); }
 Pose Local(const CRef& ref) { return Current().Local(Need3D(ref, "Local").id); }
-void PutGlobal(const CRef& ref, const Pose& pose) { Current().PutGlobal(Need3D(ref, "PutGlobal").id, pose); }
-void PutLocal(const CRef& ref, const Pose& pose) { Current().PutLocal(Need3D(ref, "PutLocal").id, pose); }
+void PutGlobal(const CRef& ref, const Pose& pose) {
+  Current().PutGlobal(Need3D(ref, "PutGlobal").id, pose);
+}
+void PutLocal(const CRef& ref, const Pose& pose) {
+  Current().PutLocal(Need3D(ref, "PutLocal").id, pose);
+}
 void Rename(const CRef& ref, const std::string& name) {
   Current().SetName(Need(ref, "Rename").id, detail::FromUtf8(name));
 }
@@ -224,7 +232,9 @@ static Object& NeedMesh(const CRef& mesh, const char* what) {
   if (!o.mesh) throw Error(std::string(what) + ": " + FullName(mesh) + " is no polygon mesh");
   return o;
 }
-std::vector<Eigen::Vector3d> Points(const CRef& mesh) { return NeedMesh(mesh, "Points").mesh->points; }
+std::vector<Eigen::Vector3d> Points(const CRef& mesh) {
+  return NeedMesh(mesh, "Points").mesh->points;
+}
 std::vector<std::vector<long>> Polygons(const CRef& mesh) {
   return NeedMesh(mesh, "Polygons").mesh->polygons;
 }
@@ -263,7 +273,8 @@ std::vector<double> Weights(const CRef& envelope) {
 }
 Pose BindPose(const CRef& envelope, size_t deformer) {
   auto& e = *NeedEnvelope(envelope, "BindPose").envelope;
-  if (deformer >= e.bindPoses.size()) throw Error("BindPose: no deformer " + std::to_string(deformer));
+  if (deformer >= e.bindPoses.size())
+    throw Error("BindPose: no deformer " + std::to_string(deformer));
   return e.bindPoses[deformer];
 }
 
@@ -342,9 +353,7 @@ const std::vector<std::string>& Journal() { return Current().journal; }
 void ClearJournal() { Current().journal.clear(); }
 void EnableJournal(bool on) { Current().journalOn = on; }
 
-void FailCall(Operation op, long n) {
-  Current().failIn[static_cast<size_t>(op)] = n < 0 ? 0 : n;
-}
+void FailCall(Operation op, long n) { Current().failIn[static_cast<size_t>(op)] = n < 0 ? 0 : n; }
 void ReverseEnvelopeDeformers(bool on) { Current().reverseEnvelopeDeformers = on; }
 void AddUnaskedDeformer(const CRef& deformer) {
   Current().unaskedDeformer = deformer == CRef() ? 0 : Need3D(deformer, "AddUnaskedDeformer").id;

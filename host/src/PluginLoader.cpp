@@ -21,7 +21,8 @@ using host::detail::RefAccess;
 namespace {
 
 // Records a registration value on the object and in the journal.
-CStatus Record(const CBase& wrapper, const char* call, const std::wstring& field, const CValue& value) {
+CStatus Record(const CBase& wrapper, const char* call, const std::wstring& field,
+               const CValue& value) {
   Object* o = host::detail::Resolve(wrapper.GetRef());
   if (!wrapper.IsValid() || !o) return CStatus::InvalidArgument;
   bool found = false;

@@ -254,7 +254,8 @@ Id Scene::OwningModel(Id parent) const {
 // A name is free when no object of the model holds it.
 void Scene::RegisterName(Object& object, Id model, const std::wstring& requested) {
   ModelData& ns = *At(model).names;
-  std::wstring base = requested.empty() ? std::wstring(DefaultName(object.kind)) : Sanitize(requested);
+  std::wstring base =
+      requested.empty() ? std::wstring(DefaultName(object.kind)) : Sanitize(requested);
   std::wstring name = base;
   auto taken = [&](const std::wstring& n) {
     auto it = ns.names.find(n);
@@ -497,11 +498,11 @@ void Scene::Destroy(Id id) {
   // A lost deformer leaves every envelope it was in, with its column.
   std::vector<Id> envelopes = o->deformedEnvelopes;
   for (Id e : envelopes) DropDeformer(e, id);
-  auto it = std::remove_if(selectionItems.begin(), selectionItems.end(),
-                           [&](const SelectionItem& s) {
-                             const Object* so = Get(s.id);
-                             return s.id == id || (so && so->sub && so->sub->mesh == id);
-                           });
+  auto it =
+      std::remove_if(selectionItems.begin(), selectionItems.end(), [&](const SelectionItem& s) {
+        const Object* so = Get(s.id);
+        return s.id == id || (so && so->sub && so->sub->mesh == id);
+      });
   selectionItems.erase(it, selectionItems.end());
   objects_[Slot(id)].reset();
 }

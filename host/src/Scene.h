@@ -202,8 +202,7 @@ class Scene {
 
   // --- chains
   Id CreateChain(Id parent, const Eigen::Vector3d& start, const Eigen::Vector3d& end,
-                 const Eigen::Vector3d& normal, bool is3D, int alignType,
-                 const std::wstring& name);
+                 const Eigen::Vector3d& normal, bool is3D, int alignType, const std::wstring& name);
   Id AppendBone(Id root, const Eigen::Vector3d& end, int boneType, const std::wstring& name);
   bool IsMuted(Id root) const;
   Eigen::Vector3d BoneTip(Id bone);

@@ -73,7 +73,8 @@ const CommandSpec* FindCommand(const std::wstring& name) {
     std::wstring n = c.name;
     if (n.size() != name.size()) continue;
     bool same = true;
-    for (size_t i = 0; i < n.size() && same; ++i) same = std::towlower(n[i]) == std::towlower(name[i]);
+    for (size_t i = 0; i < n.size() && same; ++i)
+      same = std::towlower(n[i]) == std::towlower(name[i]);
     if (same) return &c;
   }
   return nullptr;

@@ -194,8 +194,8 @@ void CTransformation::SetMatrixValues(const double* values) {
 }
 
 void CTransformation::MulInPlace(const CTransformation& other) {
-  Eigen::Matrix4d product = Eigen::Map<const Eigen::Matrix4d>(m_) *
-                            Eigen::Map<const Eigen::Matrix4d>(other.m_);
+  Eigen::Matrix4d product =
+      Eigen::Map<const Eigen::Matrix4d>(m_) * Eigen::Map<const Eigen::Matrix4d>(other.m_);
   Eigen::Map<Eigen::Matrix4d> out(m_);
   out = product;
 }

@@ -241,15 +241,15 @@ static CStatus AddChain(const X3DObject& parent, bool is3D, const MATH::CVector3
     scene.Journal(op + Name(o->id) + " failed (injected)");
     return CStatus::Fail;
   }
-  Id id = scene.CreateChain(o->id, ToEigen(start), ToEigen(end), ToEigen(normal), is3D,
-                            alignType, name.Wide());
+  Id id = scene.CreateChain(o->id, ToEigen(start), ToEigen(end), ToEigen(normal), is3D, alignType,
+                            name.Wide());
   if (!id) {
     scene.Journal(op + Name(o->id) + " failed: zero length");
     return CStatus::InvalidArgument;
   }
   const auto& chain = *scene.At(id).chain;
-  scene.Journal(op + Name(id) + " under " + Name(o->id) + " (" + Name(chain.bones.front()) +
-                ", " + Name(chain.effector) + ")");
+  scene.Journal(op + Name(id) + " under " + Name(o->id) + " (" + Name(chain.bones.front()) + ", " +
+                Name(chain.effector) + ")");
   root = ChainRoot(RefAccess::Make(id));
   return CStatus::OK;
 }
@@ -261,8 +261,7 @@ CStatus X3DObject::Add2DChain(const MATH::CVector3& start, const MATH::CVector3&
 }
 
 CStatus X3DObject::Add3DChain(const MATH::CVector3& start, const MATH::CVector3& end,
-                              const MATH::CVector3& normal, const CString& name,
-                              ChainRoot& root) {
+                              const MATH::CVector3& normal, const CString& name, ChainRoot& root) {
   return AddChain(*this, true, start, end, normal, 0, name, root);
 }
 
@@ -287,8 +286,8 @@ CRefArray ChainRoot::GetBones() const {
   return out;
 }
 
-CStatus ChainRoot::AddBone(const MATH::CVector3& end, siChainBoneType boneType,
-                           const CString& name, ChainBone& bone) {
+CStatus ChainRoot::AddBone(const MATH::CVector3& end, siChainBoneType boneType, const CString& name,
+                           ChainBone& bone) {
   Object* o = Live(*this);
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();

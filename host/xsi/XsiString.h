@@ -11,7 +11,8 @@ namespace XSI {
 class CString {
  public:
   CString() = default;
-  CString(const wchar_t* text) : text_(text ? text : L"") {}  // NOLINT: implicit, as in the host SDK
+  CString(const wchar_t* text)
+      : text_(text ? text : L"") {}  // NOLINT: implicit, as in the host SDK
   explicit CString(std::wstring text) : text_(std::move(text)) {}
 
   const wchar_t* GetWideString() const { return text_.c_str(); }

@@ -63,9 +63,9 @@ class CValue {
   };
 
   CValue() = default;
-  CValue(bool v) : data_(v) {}                   // NOLINT: implicit, as in the host SDK
-  CValue(int v) : data_(static_cast<LONG>(v)) {}  // NOLINT
-  CValue(long v) : data_(static_cast<std::int64_t>(v)) {}       // NOLINT
+  CValue(bool v) : data_(v) {}                             // NOLINT: implicit, as in the host SDK
+  CValue(int v) : data_(static_cast<LONG>(v)) {}           // NOLINT
+  CValue(long v) : data_(static_cast<std::int64_t>(v)) {}  // NOLINT
   CValue(long long v) : data_(static_cast<std::int64_t>(v)) {}  // NOLINT
   CValue(double v) : data_(v) {}                                // NOLINT
   CValue(const CString& v) : data_(v) {}                        // NOLINT
@@ -100,8 +100,7 @@ class CValue {
       data_;
 };
 
-inline CValueArray::CValueArray(long count)
-    : items_(count > 0 ? static_cast<size_t>(count) : 0) {}
+inline CValueArray::CValueArray(long count) : items_(count > 0 ? static_cast<size_t>(count) : 0) {}
 inline CValue& CValueArray::operator[](long index) { return items_[static_cast<size_t>(index)]; }
 inline const CValue& CValueArray::operator[](long index) const {
   return items_[static_cast<size_t>(index)];

@@ -35,7 +35,8 @@ Scene MakeScene() {
 std::vector<std::string> Errors() {
   std::vector<std::string> out;
   for (const host::LogEntry& e : host::Log()) {
-    if (e.severity == XSI::siErrorMsg && e.message.rfind("Orvane:", 0) == 0) out.push_back(e.message);
+    if (e.severity == XSI::siErrorMsg && e.message.rfind("Orvane:", 0) == 0)
+      out.push_back(e.message);
   }
   return out;
 }

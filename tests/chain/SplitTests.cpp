@@ -109,7 +109,6 @@ TEST_F(SplitTest, TypicalRoadHandsEveryRoleOverToTheNewChains) {
   EXPECT_TRUE(LogMessages().empty());
 }
 
-
 // The hierarchy below an object as names: "R(B1(B2(eff)))".
 std::string Tree(const CRef& object) {
   std::string out = host::Name(object);
@@ -310,9 +309,9 @@ void PoseAlike(const std::vector<std::string>& names, const std::vector<Pose>& r
 
 struct DeformationCase {
   const char* rule;
-  std::function<void()> build;             // builds the scene, deterministic
-  std::vector<std::string> selected;       // bones to split
-  std::vector<std::string> posed;          // elements moved in the test pose, parents first
+  std::function<void()> build;        // builds the scene, deterministic
+  std::vector<std::string> selected;  // bones to split
+  std::vector<std::string> posed;     // elements moved in the test pose, parents first
   std::vector<std::string> meshes;
 };
 
@@ -328,9 +327,30 @@ TEST_F(SplitTest, EveryMeshDeformsExactlyAsBeforeAtRestAndInATestPose) {
   const std::vector<std::string> arm{"R", "B1", "B2", "B3", "B4", "E"};
   const DeformationCase cases[] = {
       // One, two and three splits of one chain in a run.
-      {"one split", [&] { chain(4, ""); skin("Skin", arm); }, {"B2"}, arm, {"Skin"}},
-      {"two splits", [&] { chain(4, ""); skin("Skin", arm); }, {"B1", "B3"}, arm, {"Skin"}},
-      {"three splits", [&] { chain(4, ""); skin("Skin", arm); }, {"B3", "B1", "B2"}, arm, {"Skin"}},
+      {"one split",
+       [&] {
+         chain(4, "");
+         skin("Skin", arm);
+       },
+       {"B2"},
+       arm,
+       {"Skin"}},
+      {"two splits",
+       [&] {
+         chain(4, "");
+         skin("Skin", arm);
+       },
+       {"B1", "B3"},
+       arm,
+       {"Skin"}},
+      {"three splits",
+       [&] {
+         chain(4, "");
+         skin("Skin", arm);
+       },
+       {"B3", "B1", "B2"},
+       arm,
+       {"Skin"}},
       // A mesh deformed by two chains and a null; both chains split.
       {"two chains and a null",
        [&] {
@@ -351,7 +371,9 @@ TEST_F(SplitTest, EveryMeshDeformsExactlyAsBeforeAtRestAndInATestPose) {
          skin("Tip", {"E"});
          skin("Base", {"R"});
        },
-       {"B2"}, arm, {"Tip", "Base"}},
+       {"B2"},
+       arm,
+       {"Tip", "Base"}},
   };
   for (const DeformationCase& c : cases) {
     // Before: rest, then the test pose.
@@ -401,7 +423,13 @@ TEST_F(SplitTest, HandsOverInTheOrderThatKeepsEveryRole) {
   long deletion = JournalIndex("Script DeleteObj \"B:R\"");
   long renaming = JournalIndex("PutName root -> R");
   std::vector<long> order{JournalIndex("muteikop = false", JournalIndex("Add2DChain root1")),
-                          children, envelope, applied, weights, namesRead, deletion, renaming};
+                          children,
+                          envelope,
+                          applied,
+                          weights,
+                          namesRead,
+                          deletion,
+                          renaming};
   for (size_t i = 1; i < order.size(); ++i) {
     EXPECT_GT(order[i], order[i - 1]) << "step " << i << " out of order";
   }

@@ -48,14 +48,18 @@ TEST_F(GatheringTest, GathersWhatTheSelectionNames) {
        [](GatheringTest& t) { return std::vector<CRef>{t.n}; }},
       // A branch stands for its descendants in search order, not itself.
       {"branch", [](GatheringTest& t) { host::Select(t.a, true); },
-       [](GatheringTest& t) { return std::vector<CRef>{t.b, t.c, t.d}; }},
+       [](GatheringTest& t) {
+         return std::vector<CRef>{t.b, t.c, t.d};
+       }},
       // An object selected alone inside a selected branch is listed twice.
       {"twice",
        [](GatheringTest& t) {
          host::Select(t.a, true);
          host::Select(t.c);
        },
-       [](GatheringTest& t) { return std::vector<CRef>{t.b, t.c, t.d, t.c}; }},
+       [](GatheringTest& t) {
+         return std::vector<CRef>{t.b, t.c, t.d, t.c};
+       }},
       // Outside the "Vertex" filter a component item is dropped by the
       // 3D-object family filter.
       {"family filter",
@@ -71,7 +75,9 @@ TEST_F(GatheringTest, GathersWhatTheSelectionNames) {
          host::SelectComponents(t.meshA, XSI::siVertexID, {0});
          host::SelectComponents(t.meshA, XSI::siVertexID, {3, 2});
        },
-       [](GatheringTest& t) { return std::vector<CRef>{t.meshA, t.meshA}; }},
+       [](GatheringTest& t) {
+         return std::vector<CRef>{t.meshA, t.meshA};
+       }},
       // "Vertex": an item without subcomponent ends the scan.
       {"scan ends",
        [](GatheringTest& t) {

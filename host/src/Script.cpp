@@ -151,7 +151,9 @@ std::string Parse(const std::wstring& code, std::vector<Statement>& out) {
              std::to_string(spec->arguments) + " argument(s), not " +
              std::to_string(s.arguments.size());
     }
-    s.text = code.substr(start, i - start);
+    size_t end = i;  // the statement's text, without the blanks before its separator
+    while (end > start && IsBlank(code[end - 1])) --end;
+    s.text = code.substr(start, end - start);
     out.push_back(std::move(s));
   }
   return "";

@@ -254,10 +254,12 @@ CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
   auto& e = *scene.At(env).envelope;
   if (!weights.empty()) {
     if (weights.size() != e.weights.size()) {
-      scene.RemoveEnvelopes(m.id);
-      throw Error("ApplyEnvelope " + FullName(mesh) + ": " + std::to_string(weights.size()) +
-                  " weights for " + std::to_string(m.mesh->points.size()) + " points x " +
-                  std::to_string(e.deformers.size()) + " deformers");
+      std::string message = "ApplyEnvelope " + FullName(mesh) + ": " +
+                            std::to_string(weights.size()) + " weights for " +
+                            std::to_string(m.mesh->points.size()) + " points x " +
+                            std::to_string(e.deformers.size()) + " deformers";
+      scene.RemoveEnvelope(env);  // only the new one: the mesh's earlier envelopes stay
+      throw Error(message);
     }
     e.weights = weights;
   }

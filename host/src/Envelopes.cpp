@@ -16,6 +16,7 @@ Id Scene::ApplyEnvelope(Id mesh, const std::vector<Id>& asked) {
     const Object* o = Get(d);
     if (o && Is3D(o->kind) && seen.insert(d).second) deformers.push_back(d);
   }
+  if (deformers.empty()) return 0;  // no envelope, so none to add an unasked deformer to
   if (reverseEnvelopeDeformers) std::reverse(deformers.begin(), deformers.end());
   if (Get(unaskedDeformer) && seen.insert(unaskedDeformer).second) {
     deformers.push_back(unaskedDeformer);
@@ -67,6 +68,19 @@ void Scene::RemoveEnvelopes(Id mesh) {
     objects_[Slot(env)].reset();
   }
   m.mesh->envelopes.clear();
+}
+
+void Scene::RemoveEnvelope(Id envelope) {
+  Object& env = At(envelope);
+  for (Id d : env.envelope->deformers) {
+    Object* o = Get(d);
+    if (!o) continue;
+    auto& list = o->deformedEnvelopes;
+    list.erase(std::remove(list.begin(), list.end(), envelope), list.end());
+  }
+  auto& envelopes = At(env.envelope->mesh).mesh->envelopes;
+  envelopes.erase(std::remove(envelopes.begin(), envelopes.end(), envelope), envelopes.end());
+  objects_[Slot(envelope)].reset();
 }
 
 // A lost influence leaves the envelope with its weight column; the other

@@ -210,6 +210,7 @@ class Scene {
   // --- envelopes
   Id ApplyEnvelope(Id mesh, const std::vector<Id>& deformers);
   void RemoveEnvelopes(Id mesh);
+  void RemoveEnvelope(Id envelope);  // one envelope, its mesh's others kept
   void ResetActor();
 
   // --- selection

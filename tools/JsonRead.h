@@ -1,0 +1,42 @@
+// Typed reading of JSON values from a scene file. Every function names the
+// place in the file (where: "FILE: object \"B2\"") and the field in the
+// InputError it throws when the value is not what it must be.
+#pragma once
+
+#include <Eigen/Core>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tools/JsonText.h"
+
+namespace orvane::tools {
+
+// Throws InputError "where: what".
+[[noreturn]] void Fail(const std::string& where, const std::string& what);
+
+// Throws unless value is an object whose keys are all among allowed.
+void CheckObject(const Json& value, const std::string& where, const std::string& field,
+                 std::initializer_list<const char*> allowed);
+
+// The member key of object, or null when it is absent.
+const Json* Member(const Json& object, const char* key);
+// The member key of object; throws when it is absent.
+const Json& Required(const Json& object, const char* key, const std::string& where);
+
+// A finite number.
+double ReadNumber(const Json& value, const std::string& where, const std::string& field);
+// A non-negative integer below limit.
+long ReadIndex(const Json& value, size_t limit, const std::string& where, const std::string& field);
+std::string ReadString(const Json& value, const std::string& where, const std::string& field);
+bool ReadBool(const Json& value, const std::string& where, const std::string& field);
+// An array of three finite numbers.
+Eigen::Vector3d ReadVector3(const Json& value, const std::string& where, const std::string& field);
+// An array of arrays of three finite numbers.
+std::vector<Eigen::Vector3d> ReadVector3List(const Json& value, const std::string& where,
+                                             const std::string& field);
+
+// The JSON form of a vector: an array of three numbers.
+Json WriteVector3(const Eigen::Vector3d& v);
+
+}  // namespace orvane::tools

@@ -1,0 +1,77 @@
+#include "tools/JsonText.h"
+
+#include <regex>
+
+#include "tools/Files.h"
+
+namespace orvane::tools {
+
+namespace {
+
+constexpr size_t kLineWidth = 100;
+
+// Line and column (both from 1) of the byte at offset, counting UTF-8
+// sequences as one column.
+std::pair<size_t, size_t> Position(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+// value starts at column (0-based) on a line indented by indent.
+void Format(const Json& value, size_t indent, size_t column, std::string& out) {
+  const std::string compact = value.dump();
+  const bool nested = value.is_structured() && !value.empty();
+  if (!nested || column + compact.size() <= kLineWidth) {
+    out += compact;
+    return;
+  }
+  const std::string inner(indent + 2, ' ');
+  const bool object = value.is_object();
+  out += object ? "{\n" : "[\n";
+  size_t i = 0;
+  for (auto it = value.begin(); it != value.end(); ++it, ++i) {
+    out += inner;
+    std::string head;
+    if (object) head = Json(it.key()).dump() + ": ";
+    out += head;
+    Format(it.value(), indent + 2, indent + 2 + head.size(), out);
+    out += i + 1 < value.size() ? ",\n" : "\n";
+  }
+  out += std::string(indent, ' ') + (object ? "}" : "]");
+}
+
+}  // namespace
+
+Json ParseJson(const std::string& text, const std::string& source) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // nlohmann-json reports the byte after which it stopped; its own text
+    // follows "...: " and names what it expected.
+    std::string what = e.what();
+    static const std::regex detail(
+        R"(^\[json\.exception\.parse_error\.\d+\] parse error( at line \d+, column \d+)?: )");
+    what = std::regex_replace(what, detail, "");
+    size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+    auto [line, column] = Position(text, offset);
+    throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                     ": JSON syntax error: " + what);
+  }
+}
+
+std::string FormatJson(const Json& doc) {
+  std::string out;
+  Format(doc, 0, 0, out);
+  out += "\n";
+  return out;
+}
+
+}  // namespace orvane::tools

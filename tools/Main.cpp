@@ -1,0 +1,127 @@
+// The orvane command line: `split`, `show` and `demo`.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "control/Host.h"
+#include "tools/DemoScene.h"
+#include "tools/Files.h"
+#include "tools/SceneFile.h"
+#include "tools/SplitRun.h"
+#include "tools/Tree.h"
+
+using namespace orvane::tools;
+
+namespace {
+
+// `orvane show`: prints the tree of a scene file, and with out writes it
+// back in the runner's own layout.
+int RunShow(const std::string& scene, const std::string& out, bool outline, bool force) {
+  try {
+    if (!out.empty() && !force && SameFile(out, scene)) {
+      throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");
+    }
+    LoadScene(ParseJson(ReadTextFile(scene), scene), scene);
+    std::cout << RenderTree(!outline);
+    if (!out.empty()) WriteFileAtomically(out, FormatJson(SaveScene()));
+    return kExitOk;
+  } catch (const InputError& e) {
+    std::cerr << "orvane: " << e.what() << "\n";
+  } catch (const host::Error& e) {
+    std::cerr << "orvane: " << e.what() << "\n";
+  }
+  return kExitInput;
+}
+
+// `orvane demo`: writes a built-in scene.
+int RunDemo(const std::string& name, const std::string& out) {
+  try {
+    std::string text = FormatJson(BuiltInScene(name));
+    if (out.empty()) {
+      std::cout << text;
+    } else {
+      WriteFileAtomically(out, text);
+    }
+    return kExitOk;
+  } catch (const InputError& e) {
+    std::cerr << "orvane: " << e.what() << "\n";
+  }
+  return kExitInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"orvane: runs the Orvane plug-in's command on scene files in the stand-in host."};
+  app.require_subcommand(1, 1);
+
+  SplitOptions split;
+  split.module = ORVANE_MODULE_PATH;
+  CLI::App* splitCommand = app.add_subcommand(
+      "split",
+      "Split the chains after the selected bones with the Orvane command, check that every "
+      "weight and deformed point stayed where it was, and save the result.");
+  splitCommand->add_option("SCENE", split.scene,
+                           "The scene file (default: the built-in demo arm).");
+  splitCommand
+      ->add_option("--select", split.selection.nodes, "Select the object of this full name.")
+      ->type_name("NAME")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  splitCommand
+      ->add_option("--branch", split.selection.branches,
+                   "Select the object of this full name as a branch (its descendants).")
+      ->type_name("NAME")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  splitCommand
+      ->add_option("--vertices", split.selection.vertices,
+                   "Select points of a mesh (sets the \"Vertex\" filter).")
+      ->type_name("MESH:I,J,...")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  splitCommand->add_option("-o,--out", split.out,
+                           "Write the resulting scene here (only when every check passed).");
+  splitCommand->add_flag("--trace", split.trace, "Print the host's journal of calls.");
+  splitCommand->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
+  splitCommand->add_flag("--force", split.force, "Allow OUT to be the scene file itself.");
+  splitCommand
+      ->add_option("--module", split.module,
+                   "The Orvane module to load (default: the one built with this runner).")
+      ->envname("ORVANE_MODULE")
+      ->capture_default_str();
+
+  std::string showScene, showOut;
+  bool outline = false, showForce = false;
+  CLI::App* showCommand = app.add_subcommand("show", "Print the tree of a scene file.");
+  showCommand->add_option("SCENE", showScene, "The scene file.")->required();
+  showCommand->add_flag("--outline", outline, "Names and kinds only, no numbers.");
+  showCommand->add_option("-o,--out", showOut,
+                          "Also write the scene back out, as `split` saves it.");
+  showCommand->add_flag("--force", showForce, "Allow OUT to be the scene file itself.");
+
+  std::string demoName = "arm", demoOut;
+  CLI::App* demoCommand = app.add_subcommand(
+      "demo", "Print or write one of the built-in scenes (arm, spine, two-characters).");
+  demoCommand->add_option("NAME", demoName, "arm (the demo), spine or two-characters.")
+      ->capture_default_str();
+  demoCommand->add_option("-o,--out", demoOut, "Write the scene here instead of printing it.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitInput;
+  }
+  try {
+    if (*splitCommand) return RunSplit(split, std::cout, std::cerr);
+    if (*showCommand) return RunShow(showScene, showOut, outline, showForce);
+    return RunDemo(demoName, demoOut);
+  } catch (const std::exception& e) {
+    std::cerr << "orvane: unexpected error: " << e.what() << "\n";
+    return kExitInput;
+  }
+}

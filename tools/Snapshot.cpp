@@ -1,0 +1,72 @@
+#include "tools/Snapshot.h"
+
+#include "control/Host.h"
+#include "tools/TestPose.h"
+#include "tools/Tree.h"
+
+namespace orvane::tools {
+
+namespace {
+
+double Diagonal(const std::vector<Eigen::Vector3d>& points) {
+  if (points.empty()) return 0.0;
+  Eigen::Vector3d lo = points.front(), hi = points.front();
+  for (const Eigen::Vector3d& p : points) {
+    lo = lo.cwiseMin(p);
+    hi = hi.cwiseMax(p);
+  }
+  return (hi - lo).norm();
+}
+
+}  // namespace
+
+SceneCapture Capture() {
+  SceneCapture capture;
+  capture.tree = RenderTree(true);
+  for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
+    const std::string type = host::TypeOf(ref);
+    if (type == "root") {
+      ChainCapture c;
+      c.root = host::FullName(ref);
+      c.rootAt = host::Global(ref).translation();
+      for (const XSI::CRef& b : host::Bones(ref)) {
+        c.bones.push_back(host::FullName(b));
+        c.boneStarts.push_back(host::Global(b).translation());
+        c.boneTips.push_back(host::BoneTip(b));
+      }
+      XSI::CRef eff = host::Effector(ref);
+      c.effector = host::FullName(eff);
+      c.effectorAt = host::Global(eff).translation();
+      capture.chains.push_back(c);
+    } else if (type == "null") {
+      capture.nulls.push_back({host::FullName(ref), host::Global(ref).translation()});
+    } else if (type == "polymsh") {
+      MeshCapture m;
+      m.name = host::FullName(ref);
+      m.points = host::Points(ref).size();
+      std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
+      if (!envelopes.empty()) {
+        for (const XSI::CRef& d : host::Deformers(envelopes.front())) {
+          m.deformers.push_back(host::FullName(d));
+          m.deformerChains.push_back(host::IsChainElement(d) ? host::FullName(host::ChainRootOf(d))
+                                                             : std::string());
+        }
+        m.weights = host::Weights(envelopes.front());
+      }
+      m.rest = host::DeformedPoints(ref);
+      m.size = Diagonal(m.rest);
+      capture.meshes.push_back(m);
+    }
+  }
+  return capture;
+}
+
+void CapturePosed(SceneCapture& capture) {
+  ApplyTestPose();
+  for (MeshCapture& m : capture.meshes) {
+    XSI::CRef mesh = host::Find(m.name);
+    m.posed = host::Exists(mesh) ? host::DeformedPoints(mesh) : std::vector<Eigen::Vector3d>();
+  }
+}
+
+}  // namespace orvane::tools

@@ -1,0 +1,52 @@
+// What the report and the picture need to know of a scene, captured before
+// and after the split: the tree, the chains, the enveloped meshes with their
+// weights and deformed points.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+namespace orvane::tools {
+
+struct ChainCapture {
+  std::string root;  // full names
+  std::string effector;
+  std::vector<std::string> bones;
+  Eigen::Vector3d rootAt = Eigen::Vector3d::Zero();
+  Eigen::Vector3d effectorAt = Eigen::Vector3d::Zero();
+  std::vector<Eigen::Vector3d> boneStarts, boneTips;
+};
+
+struct NullCapture {
+  std::string name;  // full name
+  Eigen::Vector3d at = Eigen::Vector3d::Zero();
+};
+
+struct MeshCapture {
+  std::string name;  // full name
+  size_t points = 0;
+  // Of the first envelope; empty when the mesh has none.
+  std::vector<std::string> deformers;       // full names
+  std::vector<std::string> deformerChains;  // the chain root of each, "" for other objects
+  std::vector<double> weights;              // points x deformers, element-major
+  std::vector<Eigen::Vector3d> rest;        // deformed points as the scene stands
+  std::vector<Eigen::Vector3d> posed;       // deformed points in the test pose
+  double size = 0.0;                        // diagonal of the rest points' bounding box
+};
+
+struct SceneCapture {
+  std::string tree;  // RenderTree(true)
+  std::vector<ChainCapture> chains;
+  std::vector<NullCapture> nulls;
+  std::vector<MeshCapture> meshes;
+};
+
+// Captures the host's current scene: everything but the posed points.
+SceneCapture Capture();
+
+// Puts the host's scene in the test pose (ApplyTestPose) and records each
+// mesh's deformed points in it. The scene stays posed.
+void CapturePosed(SceneCapture& capture);
+
+}  // namespace orvane::tools

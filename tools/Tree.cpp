@@ -1,0 +1,72 @@
+#include "tools/Tree.h"
+
+#include <cstdio>
+
+#include "control/Host.h"
+
+namespace orvane::tools {
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value == 0.0 ? 0.0 : value);
+  return text;
+}
+
+std::string FormatPoint(const Eigen::Vector3d& p) {
+  return "(" + FormatNumber(p.x()) + ", " + FormatNumber(p.y()) + ", " + FormatNumber(p.z()) + ")";
+}
+
+namespace {
+
+std::string Describe(const XSI::CRef& ref, bool withNumbers) {
+  const std::string type = host::TypeOf(ref);
+  std::string text;
+  if (type == "#model") {
+    text = "model";
+  } else if (type == "null") {
+    text = "null";
+  } else if (type == "polymsh") {
+    text = "mesh, " + std::to_string(host::Points(ref).size()) + " points";
+    std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
+    if (!envelopes.empty()) {
+      text += ", envelope:";
+      for (const XSI::CRef& d : host::Deformers(envelopes.front())) text += " " + host::FullName(d);
+    }
+  } else {
+    XSI::CRef root = host::ChainRootOf(ref);
+    std::string chain = "chain " + host::FullName(root);
+    if (type == "root") {
+      text = "[" + chain + ": root, " + (host::Is3DChain(root) ? "3D" : "2D") +
+             (host::IsMuted(root) ? ", IK muted" : "") + "]";
+    } else if (type == "eff") {
+      text = "[" + chain + ": effector]";
+    } else {
+      std::vector<XSI::CRef> bones = host::Bones(root);
+      size_t index = 0;
+      while (index < bones.size() && !(bones[index] == ref)) ++index;
+      text = "[" + chain + ": bone " + std::to_string(index + 1);
+      if (withNumbers) text += ", length " + FormatNumber(host::BoneLength(ref));
+      text += "]";
+    }
+  }
+  if (withNumbers) text += " at " + FormatPoint(host::Global(ref).translation());
+  return text;
+}
+
+void Render(const XSI::CRef& ref, int depth, bool withNumbers, std::string& out) {
+  for (const XSI::CRef& child : host::Children(ref)) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + host::Name(child) + "  " +
+           Describe(child, withNumbers) + "\n";
+    Render(child, depth + 1, withNumbers, out);
+  }
+}
+
+}  // namespace
+
+std::string RenderTree(bool withNumbers) {
+  std::string out = host::Name(host::SceneRoot()) + "\n";
+  Render(host::SceneRoot(), 1, withNumbers, out);
+  return out;
+}
+
+}  // namespace orvane::tools

@@ -1,0 +1,22 @@
+// The host scene's hierarchy as an indented tree of text, for `orvane show`
+// and the split report.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+
+namespace orvane::tools {
+
+// One line per object below the scene root, indented two spaces per level:
+// the name, the kind (chain elements with their chain's root, bones with
+// their index), for meshes their envelope's deformers. With numbers, global
+// positions and bone lengths too. Never fails on a valid scene.
+std::string RenderTree(bool withNumbers);
+
+// "(x, y, z)" with six significant digits.
+std::string FormatPoint(const Eigen::Vector3d& p);
+
+// A number with six significant digits.
+std::string FormatNumber(double value);
+
+}  // namespace orvane::tools

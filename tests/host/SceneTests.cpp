@@ -284,6 +284,7 @@ TEST_F(SceneTest, RenamingAfterTheOldObjectIsDeletedTakesItsName) {
   ASSERT_TRUE(freshRoot.PutName(L"R").Succeeded());
   EXPECT_EQ(NameOf(freshRoot), "R1");  // read, then rename while the old one lives
   ASSERT_TRUE(Delete("R"));
+  EXPECT_LT(JournalIndex("GetName R1"), JournalIndex("Delete R"));  // reads are journaled too
   EXPECT_FALSE(old.IsValid());
   ASSERT_TRUE(freshRoot.PutName(L"R").Succeeded());
   EXPECT_EQ(NameOf(freshRoot), "R");
@@ -580,6 +581,19 @@ TEST_F(SceneTest, AddChildRefusesABoneAndKeepsTheChainWhole) {
                                  "its own chain",
                                  "AddChild P N2",
                              }));
+}
+
+TEST_F(SceneTest, AnInjectedAddChildFaultFailsTheWholeCallAndMovesNothing) {
+  CRef p = host::AddNull(host::SceneRoot(), "P");
+  CRef a = host::AddNull(host::SceneRoot(), "A");
+  CRef b = host::AddNull(host::SceneRoot(), "B");
+  host::FailCall(host::Operation::AddChild, 2);
+  EXPECT_TRUE(XSI::X3DObject(p).AddChild(Array({a})).Succeeded());
+  EXPECT_FALSE(XSI::X3DObject(p).AddChild(Array({b})).Succeeded());
+  EXPECT_EQ(host::Parent(b), host::SceneRoot());
+  EXPECT_GE(JournalIndex("AddChild P failed (injected)"), 0);
+  EXPECT_TRUE(XSI::X3DObject(p).AddChild(Array({b})).Succeeded());
+  EXPECT_EQ(host::Children(p), (std::vector<CRef>{a, b}));
 }
 
 // ---------------------------------------------------------------- deletion

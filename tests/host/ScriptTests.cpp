@@ -192,6 +192,24 @@ TEST_F(ScriptTest, AnUnknownNameIsAnErrorAndDeletesNothing) {
   EXPECT_EQ(AllNames(), (std::vector<std::string>{"A", "Skin"}));
 }
 
+TEST_F(ScriptTest, InjectedDeleteObjAndRemoveFlexEnvFaultsFailTheStatementAndChangeNothing) {
+  CRef a = host::AddNull(host::SceneRoot(), "A");
+  CRef mesh = MakeTube(host::SceneRoot(), "Skin", 0, 1, 2);
+  host::ApplyEnvelope(mesh, {a});
+  host::FailCall(host::Operation::DeleteObj, 1);
+  host::FailCall(host::Operation::RemoveFlexEnv, 1);
+  // A statement on an unknown name is not counted.
+  EXPECT_FALSE(Ok(Execute("DeleteObj \"Nope\"")));
+  EXPECT_FALSE(Ok(Execute("DeleteObj \"A\"")));
+  EXPECT_FALSE(Ok(Execute("RemoveFlexEnv \"Skin\"")));
+  EXPECT_TRUE(a.IsValid());
+  EXPECT_EQ(host::Envelopes(mesh).size(), 1u);
+  EXPECT_EQ(JournalLines("(injected)").size(), 2u);
+  EXPECT_TRUE(Ok(Execute("RemoveFlexEnv \"Skin\"\nDeleteObj \"A\"")));
+  EXPECT_FALSE(a.IsValid());
+  EXPECT_TRUE(host::Envelopes(mesh).empty());
+}
+
 TEST_F(ScriptTest, DeleteObjReachesObjectsInsideModelsByFullName) {
   CRef rig = host::AddModel(host::SceneRoot(), "Rig");
   CRef inner = host::AddNull(rig, "Arm");

@@ -30,6 +30,10 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
     parent.Add3DChain(start, end, normal, L"", root);
   }
 
+  // built[k] is the new element made for lowerOld[k], empty where the host
+  // made none; the last entry is the new effector.
+  CRefArray built(n);
+  if (n > 1 && root.GetBones().GetCount() > 0) built[0] = root.GetBones()[0];
   // The old effector (last entry) gets no bone.
   for (LONG i = 1; i < n - 1; ++i) {
     GetBoneEndTransform(X3DObject(lowerOld[i]), endPose);
@@ -37,36 +41,30 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
     ChainBone added;
     root.AddBone(endPose.GetTranslation(), boneChainType == 2 ? siChainBone3D : siChainBone2D, L"",
                  added);
+    if (added.IsValid()) built[i] = added.GetRef();
   }
-
-  SetChainIKMute(root, true);
-  root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
+  CRef effector = root.GetEffector().GetRef();
+  built[n - 1] = effector;
 
   // The new bones, then the new effector, each posed as the old element it
-  // replaces. With every bone built, element k takes lowerOld[k]; should the
-  // host have built fewer, the effector still takes the old effector's pose.
-  CRefArray elements = root.GetBones();
-  const LONG boneCount = elements.GetCount();
-  CRef effector = root.GetEffector().GetRef();
-  elements.Add(effector);
-  const LONG count = elements.GetCount();
-  for (LONG k = 0; k < count; ++k) {
-    const LONG source = k == count - 1 ? n - 1 : k;
-    if (source >= n) continue;
+  // replaces; the effector follows the last bone while the chain is muted.
+  SetChainIKMute(root, true);
+  root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
+  for (LONG k = 0; k < n; ++k) {
+    if (!built[k].IsValid()) continue;
     MATH::CTransformation pose =
-        X3DObject(lowerOld[source]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-    X3DObject(elements[k]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
+        X3DObject(lowerOld[k]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
+    X3DObject(built[k]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
   }
 
-  if (boneCount > 0) {
+  CRefArray newBones = root.GetBones();
+  if (newBones.GetCount() > 0) {
     CRefArray effectorList;
     effectorList.Add(effector);
-    X3DObject(elements[count - 2]).AddChild(effectorList);
+    X3DObject(newBones[newBones.GetCount() - 1]).AddChild(effectorList);
   }
 
-  lowerNew.Resize(n);
-  for (LONG k = 0; k < n - 1; ++k) lowerNew[k] = k < boneCount ? elements[k] : CRef();
-  lowerNew[n - 1] = effector;
+  lowerNew = built;
 
   SetChainIKMute(root, false);
   newLowerRoot = root.GetRef();

@@ -30,6 +30,11 @@ void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
     parent.Add3DChain(start, end, normal, L"", root);
   }
 
+  // built[i] is the new element made for upperOld[i]; it stays empty where
+  // the host made none, so the caller can tell the build is incomplete.
+  CRefArray built(n);
+  built[0] = root.GetRef();
+  if (n > 1 && root.GetBones().GetCount() > 0) built[1] = root.GetBones()[0];
   for (LONG i = 2; i < n; ++i) {
     GetBoneEndTransform(X3DObject(upperOld[i]), endPose);
     // A later bone's kind is read through a joint handle on the bone itself.
@@ -37,31 +42,28 @@ void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
     ChainBone added;
     root.AddBone(endPose.GetTranslation(), boneChainType == 2 ? siChainBone3D : siChainBone2D, L"",
                  added);
+    if (added.IsValid()) built[i] = added.GetRef();
   }
 
   // Posed while muted, so that the effector follows the last bone.
   SetChainIKMute(root, true);
   root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
-  CRefArray newBones = root.GetBones();
-  const LONG boneCount = newBones.GetCount();
-  for (LONG k = 0; k < boneCount && k + 1 < n; ++k) {
+  for (LONG i = 1; i < n; ++i) {
+    if (!built[i].IsValid()) continue;
     MATH::CTransformation pose =
-        X3DObject(upperOld[k + 1]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-    X3DObject(newBones[k]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
+        X3DObject(upperOld[i]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
+    X3DObject(built[i]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
   }
 
   CRef effector = root.GetEffector().GetRef();
-  if (boneCount > 0) {
+  CRefArray newBones = root.GetBones();
+  if (newBones.GetCount() > 0) {
     CRefArray effectorList;
     effectorList.Add(effector);
-    X3DObject(newBones[boneCount - 1]).AddChild(effectorList);
+    X3DObject(newBones[newBones.GetCount() - 1]).AddChild(effectorList);
   }
 
-  // Index-aligned with upperOld; an element the host did not create stays
-  // an empty reference, so the caller can tell the build is incomplete.
-  upperNew.Resize(n);
-  upperNew[0] = root.GetRef();
-  for (LONG i = 1; i < n; ++i) upperNew[i] = i - 1 < boneCount ? newBones[i - 1] : CRef();
+  upperNew = built;
 
   SetChainIKMute(root, false);
   newUpperRoot = root;

@@ -52,7 +52,7 @@ CString SIObject::GetName() const {
 
 CStatus SIObject::PutName(const CString& name) {
   Object* o = Live(*this);
-  if (!o) return CStatus::InvalidArgument;
+  if (!o || o->kind == Kind::SceneRoot) return CStatus::InvalidArgument;  // "Scene_Root" is fixed
   auto& scene = Current();
   std::string before = Name(o->id);
   scene.SetName(o->id, name.Wide());

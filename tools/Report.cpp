@@ -50,13 +50,17 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
   int failed = 0;
   const size_t oldCount = old.deformers.size(), newCount = now.deformers.size();
   std::vector<bool> matched(newCount, false);
-  size_t width = 0;
+  size_t width = 5, chainWidth = 0;  // of the names, and of the chain labels
   for (const std::string& d : old.deformers) width = std::max(width, d.size());
   for (const std::string& d : now.deformers) width = std::max(width, d.size());
+  for (const std::string& c : old.deformerChains)
+    chainWidth = std::max(chainWidth, InChain(c).size());
+  for (const std::string& c : now.deformerChains)
+    chainWidth = std::max(chainWidth, InChain(c).size());
   for (size_t d = 0; d < oldCount; ++d) {
     auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
     std::string line = "  " + Pad(old.deformers[d], width) + " " +
-                       Pad(InChain(old.deformerChains[d]), width + 8) + " -> ";
+                       Pad(InChain(old.deformerChains[d]), chainWidth) + " -> ";
     if (at == now.deformers.end()) {
       out << line << "FAIL: no new deformer took its place\n";
       ++failed;
@@ -69,7 +73,7 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
       largest = std::max(largest,
                          std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
     }
-    line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), width + 8) +
+    line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
             " largest weight difference " + Small(largest);
     if (largest != 0.0) {
       out << "  FAIL:" << line.substr(1) << "\n";
@@ -83,9 +87,9 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
     double largest = 0.0;
     for (size_t p = 0; p < now.points; ++p)
       largest = std::max(largest, std::fabs(now.weights[p * newCount + n]));
-    std::string line = "  " + Pad("(new)", width) + " " + Pad("", width + 8) + " -> " +
+    std::string line = "  " + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                        Pad(now.deformers[n], width) + " " +
-                       Pad(InChain(now.deformerChains[n]), width + 8) + " largest weight " +
+                       Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
                        Small(largest);
     if (largest != 0.0) {
       out << "  FAIL:" << line.substr(1) << "\n";

@@ -60,6 +60,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     XSI::CStatus status = plugin.Run("Orvane");
 
     out << "Host log:\n";
+    if (host::Log().empty()) out << "  (empty)\n";
     for (const host::LogEntry& entry : host::Log()) {
       out << "  " << Severity(entry.severity) << ": " << entry.message << "\n";
     }

@@ -1,6 +1,7 @@
 #include "tools/Svg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -130,8 +131,23 @@ void DrawPanel(std::string& out, const SceneCapture& scene, const View& view, Co
   for (const ChainCapture& c : scene.chains) {
     const char* colour = colours.Of(c.root);
     for (size_t b = 0; b < c.bones.size(); ++b) {
+      // Beside the bone's middle, on its right (or above a level bone).
       const Vector3d mid = (c.boneStarts[b] + c.boneTips[b]) / 2;
-      Label(out, view.X(mid), view.Y(mid) - 8, c.bones[b], colour);
+      double dx = view.X(c.boneTips[b]) - view.X(c.boneStarts[b]);
+      double dy = view.Y(c.boneTips[b]) - view.Y(c.boneStarts[b]);
+      const double length = std::hypot(dx, dy);
+      double px = 0.0, py = -1.0;
+      if (length > 1e-9) {
+        px = -dy / length;
+        py = dx / length;
+        if (px < 0 || (px == 0 && py > 0)) {
+          px = -px;
+          py = -py;
+        }
+      }
+      const bool beside = px > 0.5;
+      Label(out, view.X(mid) + px * 10, view.Y(mid) + py * 10 + (beside ? 4 : 0), c.bones[b],
+            colour, 12, beside ? "start" : "middle");
     }
     // The root's name below left, the effector's above right: where a
     // chain was split both stand on the same spot.

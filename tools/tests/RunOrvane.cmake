@@ -1,0 +1,71 @@
+# Runs the orvane runner once and checks what it did.
+#
+#   ORVANE       the runner
+#   ARGS         its arguments, separated by '|'
+#   EXIT         the exit code it must return
+#   STDOUT       a regular expression its standard output must match
+#   NOT_STDOUT   a regular expression its standard output must not match
+#   STDERR       a regular expression its standard error must match
+#   ONE_LINE_STDERR  when ON, standard error must be exactly one line
+#   STDOUT_FILE  a file its standard output must equal
+#   ABSENT       a file that must not exist afterwards (removed first)
+#   COPY         "FROM|TO": a file copied before the run
+#   SAME         "A|B": two files that must be identical afterwards
+#   MODULE_ENV   a value for ORVANE_MODULE during the run
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "|" ";" arguments "${ARGS}")
+if(DEFINED COPY)
+  string(REPLACE "|" ";" copy "${COPY}")
+  list(GET copy 0 from)
+  list(GET copy 1 to)
+  configure_file("${from}" "${to}" COPYONLY)
+endif()
+if(DEFINED ABSENT)
+  file(REMOVE "${ABSENT}")
+endif()
+if(DEFINED MODULE_ENV)
+  set(ENV{ORVANE_MODULE} "${MODULE_ENV}")
+endif()
+
+execute_process(COMMAND "${ORVANE}" ${arguments}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+set(failures "")
+if(NOT "${code}" STREQUAL "${EXIT}")
+  string(APPEND failures "exit code ${code}, expected ${EXIT}\n")
+endif()
+if(DEFINED STDOUT AND NOT out MATCHES "${STDOUT}")
+  string(APPEND failures "standard output does not match: ${STDOUT}\n")
+endif()
+if(DEFINED NOT_STDOUT AND out MATCHES "${NOT_STDOUT}")
+  string(APPEND failures "standard output matches, but must not: ${NOT_STDOUT}\n")
+endif()
+if(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
+  string(APPEND failures "standard error does not match: ${STDERR}\n")
+endif()
+if(ONE_LINE_STDERR AND NOT err MATCHES "^[^\n]+\n$")
+  string(APPEND failures "standard error is not exactly one line\n")
+endif()
+if(DEFINED STDOUT_FILE)
+  file(READ "${STDOUT_FILE}" expected)
+  if(NOT out STREQUAL expected)
+    string(APPEND failures "standard output differs from ${STDOUT_FILE}\n")
+  endif()
+endif()
+if(DEFINED ABSENT AND EXISTS "${ABSENT}")
+  string(APPEND failures "${ABSENT} was written\n")
+endif()
+if(DEFINED SAME)
+  string(REPLACE "|" ";" same "${SAME}")
+  list(GET same 0 a)
+  list(GET same 1 b)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${a}" "${b}" RESULT_VARIABLE differ)
+  if(differ)
+    string(APPEND failures "${a} and ${b} differ\n")
+  endif()
+endif()
+
+if(failures)
+  message(FATAL_ERROR "orvane ${arguments}\n${failures}--- stdout:\n${out}--- stderr:\n${err}")
+endif()

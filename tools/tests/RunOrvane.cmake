@@ -12,6 +12,8 @@
 #   COPY         "FROM|TO": a file copied before the run
 #   SAME         "A|B": two files that must be identical afterwards
 #   MODULE_ENV   a value for ORVANE_MODULE during the run
+#   EXTRACT      "MARKDOWN|FILE": the first json block of MARKDOWN written to
+#                FILE before the run
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" arguments "${ARGS}")
@@ -20,6 +22,16 @@ if(DEFINED COPY)
   list(GET copy 0 from)
   list(GET copy 1 to)
   configure_file("${from}" "${to}" COPYONLY)
+endif()
+if(DEFINED EXTRACT)
+  string(REPLACE "|" ";" extract "${EXTRACT}")
+  list(GET extract 0 markdown)
+  list(GET extract 1 target)
+  file(READ "${markdown}" text)
+  if(NOT text MATCHES "```json\n([^`]*)\n```")
+    message(FATAL_ERROR "${markdown} has no json block")
+  endif()
+  file(WRITE "${target}" "${CMAKE_MATCH_1}\n")
 endif()
 if(DEFINED ABSENT)
   file(REMOVE "${ABSENT}")

@@ -1,5 +1,6 @@
 // SplitJob::BuildLowerChain: the chain that replaces the bones after the
 // split bone and the old effector, built under the new upper effector.
+#include "chain/ChainBuilding.h"
 #include "chain/ChainPrimitives.h"
 #include "job/SplitJob.h"
 
@@ -22,51 +23,25 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
   MATH::CVector3 end = endPose.GetTranslation();
 
   const LONG chainType = GetChainType(ChainBone(lowerOld[0]).GetJoint());
-  const MATH::CVector3 normal(0.0, 0.0, 1.0);
-  ChainRoot root;
-  if (chainType != 2) {
-    parent.Add2DChain(start, end, normal, si2DChainAlignPlane, L"", root);
-  } else {
-    parent.Add3DChain(start, end, normal, L"", root);
-  }
+  ChainRoot root = CreateChainOfType(parent, start, end, chainType);
 
   // built[k] is the new element made for lowerOld[k], empty where the host
-  // made none; the last entry is the new effector.
+  // made none; the old effector (last entry) gets the new effector, no bone.
   CRefArray built(n);
-  if (n > 1 && root.GetBones().GetCount() > 0) built[0] = root.GetBones()[0];
-  // The old effector (last entry) gets no bone.
-  for (LONG i = 1; i < n - 1; ++i) {
-    GetBoneEndTransform(X3DObject(lowerOld[i]), endPose);
-    const LONG boneChainType = GetChainType(Joint(ChainBone(lowerOld[i]).GetRef()));
-    ChainBone added;
-    root.AddBone(endPose.GetTranslation(), boneChainType == 2 ? siChainBone3D : siChainBone2D, L"",
-                 added);
-    if (added.IsValid()) built[i] = added.GetRef();
-  }
+  if (root.GetBones().GetCount() > 0) built[0] = root.GetBones()[0];
+  AddBonesFor(root, lowerOld, 1, n - 1, built);
   CRef effector = root.GetEffector().GetRef();
   built[n - 1] = effector;
 
-  // The new bones, then the new effector, each posed as the old element it
-  // replaces; the effector follows the last bone while the chain is muted.
+  // The bones, then the effector, posed as the old elements they replace;
+  // the effector follows the last bone while the chain is muted.
   SetChainIKMute(root, true);
   root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
-  for (LONG k = 0; k < n; ++k) {
-    if (!built[k].IsValid()) continue;
-    MATH::CTransformation pose =
-        X3DObject(lowerOld[k]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-    X3DObject(built[k]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
-  }
-
-  CRefArray newBones = root.GetBones();
-  if (newBones.GetCount() > 0) {
-    CRefArray effectorList;
-    effectorList.Add(effector);
-    X3DObject(newBones[newBones.GetCount() - 1]).AddChild(effectorList);
-  }
-
+  PoseAsOld(built, lowerOld, 0);
+  HangEffectorUnderLastBone(root, effector);
   lowerNew = built;
-
   SetChainIKMute(root, false);
+
   newLowerRoot = root.GetRef();
 }
 

@@ -1,0 +1,51 @@
+#include "chain/ChainBuilding.h"
+
+#include "chain/ChainPrimitives.h"
+
+namespace orvane {
+
+using namespace XSI;
+
+ChainRoot CreateChainOfType(X3DObject& parent, const MATH::CVector3& start,
+                            const MATH::CVector3& end, LONG chainType) {
+  const MATH::CVector3 normal(0.0, 0.0, 1.0);
+  ChainRoot root;
+  if (chainType != 2) {
+    parent.Add2DChain(start, end, normal, si2DChainAlignPlane, L"", root);
+  } else {
+    parent.Add3DChain(start, end, normal, L"", root);
+  }
+  return root;
+}
+
+void AddBonesFor(ChainRoot& root, const CRefArray& oldElements, LONG first, LONG last,
+                 CRefArray& built) {
+  MATH::CTransformation endPose;
+  for (LONG i = first; i < last; ++i) {
+    GetBoneEndTransform(X3DObject(oldElements[i]), endPose);
+    const LONG chainType = GetChainType(Joint(ChainBone(oldElements[i]).GetRef()));
+    ChainBone added;
+    root.AddBone(endPose.GetTranslation(), chainType == 2 ? siChainBone3D : siChainBone2D, L"",
+                 added);
+    if (added.IsValid()) built[i] = added.GetRef();
+  }
+}
+
+void PoseAsOld(const CRefArray& built, const CRefArray& oldElements, LONG first) {
+  for (LONG i = first; i < built.GetCount() && i < oldElements.GetCount(); ++i) {
+    if (!built[i].IsValid()) continue;
+    MATH::CTransformation pose =
+        X3DObject(oldElements[i]).GetKinematics().GetGlobal().GetTransform(kCurrentTime);
+    X3DObject(built[i]).GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
+  }
+}
+
+void HangEffectorUnderLastBone(const ChainRoot& root, const CRef& effector) {
+  CRefArray bones = root.GetBones();
+  if (bones.GetCount() == 0) return;
+  CRefArray effectorList;
+  effectorList.Add(effector);
+  X3DObject(bones[bones.GetCount() - 1]).AddChild(effectorList);
+}
+
+}  // namespace orvane

@@ -1,7 +1,5 @@
 #include "tools/JsonText.h"
 
-#include <regex>
-
 #include "tools/Files.h"
 
 namespace orvane::tools {
@@ -54,12 +52,13 @@ Json ParseJson(const std::string& text, const std::string& source) {
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
-    // nlohmann-json reports the byte after which it stopped; its own text
-    // follows "...: " and names what it expected.
+    // nlohmann-json's text reads "[json.exception.parse_error.101] parse
+    // error at line L, column C: <what it expected>"; the position is
+    // written here from the byte it stopped at.
     std::string what = e.what();
-    static const std::regex detail(
-        R"(^\[json\.exception\.parse_error\.\d+\] parse error( at line \d+, column \d+)?: )");
-    what = std::regex_replace(what, detail, "");
+    const size_t start = what.find("parse error");
+    const size_t colon = start == std::string::npos ? start : what.find(": ", start);
+    if (colon != std::string::npos) what = what.substr(colon + 2);
     size_t offset = e.byte > 0 ? e.byte - 1 : 0;
     auto [line, column] = Position(text, offset);
     throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +

@@ -1,0 +1,596 @@
+// The Orvane benchmarks. Each iteration builds a fresh scene through the
+// control face (not timed), selects the bones and times Plugin::Run("Orvane")
+// alone (manual time), then checks that the split really happened. The
+// journal is off in every scene (bench::FreshScene). At the end a summary
+// prints the ratios that the targets are stated in. See README.md.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "HeapCounter.h"
+#include "Scenes.h"
+
+namespace {
+
+using bench::Clock;
+using XSI::CRef;
+
+// ORVANE_BENCH_ITERATIONS=n caps every benchmark's iteration count (for
+// profiling runs); unset, each benchmark runs the count it registers.
+long Iterations(long wanted) {
+  const char* text = std::getenv("ORVANE_BENCH_ITERATIONS");
+  const long cap = text ? std::atol(text) : 0;
+  return cap > 0 && cap < wanted ? cap : wanted;
+}
+
+double Seconds(Clock::time_point start, Clock::time_point end) {
+  return std::chrono::duration<double>(end - start).count();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// ---------------------------------------------------------------- memcpy
+
+// Two buffers of the weights' size, both written once (so that no page
+// fault falls into the copy), the source holding the weights' bytes.
+struct CopyBuffers {
+  explicit CopyBuffers(const std::vector<double>& weights)
+      : bytes(weights.size() * sizeof(double)), from(bytes), to(bytes) {
+    std::memcpy(from.data(), weights.data(), bytes);
+  }
+  double Time() {
+    const auto start = Clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    return Seconds(start, Clock::now());
+  }
+  size_t bytes;
+  std::vector<char> from, to;
+};
+
+// A copy of the weights into a new array (std::vector's copy constructor):
+// the memcpy plus the first touch of every page of the new array, which is
+// what each weight-sized array that a split creates costs at least. The
+// array is freed after the clock stops.
+double TimeFreshCopy(const std::vector<double>& weights) {
+  const auto start = Clock::now();
+  std::vector<double> fresh(weights);
+  benchmark::DoNotOptimize(fresh.data());
+  benchmark::ClobberMemory();
+  return Seconds(start, Clock::now());
+}
+
+// ---------------------------------------------------------------- checks
+
+std::string CheckRun(const bench::Timed& run) {
+  if (!run.status.Succeeded()) {
+    return "Orvane failed (status " + std::to_string(run.status.GetCode()) +
+           "): " + bench::FirstLoggedError();
+  }
+  std::string logged = bench::FirstLoggedError();
+  if (!logged.empty()) return "Orvane logged: " + logged;
+  return "";
+}
+
+// One split after bone `split` (0-based) of a chain of deformers - 1 bones
+// that deforms mesh: the old chain is gone, the mesh's envelope lists the
+// upper chain's root and bones, the lower chain's bones and the two new
+// extra elements, and carries the recorded weights.
+std::string CheckOneSplit(const bench::Timed& run, const bench::Chain& chain, int split,
+                          const CRef& mesh, const bench::MeshInput& input, bool allWeights) {
+  std::string problem = CheckRun(run);
+  if (!problem.empty()) return problem;
+  if (host::Exists(chain.root)) return "the old chain is still there";
+  const int deformers = input.deformers;
+  problem = bench::CheckCarriedWeights(mesh, input.weights, deformers,
+                                       static_cast<size_t>(deformers) + 2, allWeights);
+  if (!problem.empty()) return problem;
+  const std::vector<CRef> now = host::Deformers(host::Envelopes(mesh)[0]);
+  const CRef upper = host::ChainRootOf(now[0]);
+  const CRef lower = host::ChainRootOf(now[static_cast<size_t>(deformers) - 1]);
+  if (upper == lower) return "the mesh is still bound to one chain";
+  if (host::Bones(upper).size() != static_cast<size_t>(split) + 1 ||
+      host::Bones(lower).size() != static_cast<size_t>(deformers - 2 - split)) {
+    return "the new chains have " + std::to_string(host::Bones(upper).size()) + " and " +
+           std::to_string(host::Bones(lower).size()) + " bones";
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------- one split, big mesh
+
+void SplitMesh(benchmark::State& state) {
+  const long points = state.range(0);
+  const int deformers = static_cast<int>(state.range(1));
+  const bench::MeshInput input = bench::MakeTube(points, deformers, Eigen::Vector3d::Zero());
+  CopyBuffers copy(input.weights);
+  const int split = (deformers - 1) / 2;
+  double splitSeconds = 0.0;
+  double copySeconds = 0.0;
+  double freshSeconds = 0.0;
+  long runs = 0;
+  for (auto _ : state) {
+    bench::FreshScene();
+    bench::Chain chain = bench::AddChain(host::SceneRoot(), deformers - 1, Eigen::Vector3d::Zero());
+    CRef mesh = bench::AddEnvelopedMesh(input, chain.Deformers());
+    host::Select(chain.bones[static_cast<size_t>(split)]);
+    freshSeconds += TimeFreshCopy(input.weights);
+    copySeconds += copy.Time();
+    const bench::Timed run = bench::RunOrvane();
+    state.SetIterationTime(run.seconds);
+    splitSeconds += run.seconds;
+    ++runs;
+    const std::string problem = CheckOneSplit(run, chain, split, mesh, input, runs == 1);
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  if (runs == 0) return;
+  state.counters["weights_MB"] = static_cast<double>(copy.bytes) / 1e6;
+  state.counters["memcpy_ms"] = copySeconds / static_cast<double>(runs) * 1e3;
+  state.counters["x_memcpy"] = splitSeconds / copySeconds;
+  state.counters["fresh_copy_ms"] = freshSeconds / static_cast<double>(runs) * 1e3;
+  state.counters["x_fresh_copy"] = splitSeconds / freshSeconds;
+}
+
+void Memcpy(benchmark::State& state) {
+  const long points = state.range(0);
+  const long deformers = state.range(1);
+  CopyBuffers copy(std::vector<double>(static_cast<size_t>(points * deformers), 1.0));
+  for (auto _ : state) state.SetIterationTime(copy.Time());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.bytes));
+  state.counters["weights_MB"] = static_cast<double>(copy.bytes) / 1e6;
+}
+
+// ---------------------------------------------------------------- split at every bone
+
+void SplitEveryBone(benchmark::State& state) {
+  const int bones = static_cast<int>(state.range(0));
+  const long splits = bones - 1;
+  double total = 0.0;
+  long runs = 0;
+  for (auto _ : state) {
+    bench::FreshScene();
+    bench::Chain chain = bench::AddChain(host::SceneRoot(), bones, Eigen::Vector3d::Zero());
+    for (int b = 0; b + 1 < bones; ++b) host::Select(chain.bones[static_cast<size_t>(b)]);
+    const bench::Timed run = bench::RunOrvane();
+    state.SetIterationTime(run.seconds);
+    total += run.seconds;
+    ++runs;
+    std::string problem = CheckRun(run);
+    if (problem.empty() && host::Exists(chain.root)) problem = "the old chain is still there";
+    if (problem.empty()) {
+      const long chains = bench::CountSingleBoneChains("root");
+      if (chains != bones) {
+        problem = "expected " + std::to_string(bones) + " one-bone chains, found " +
+                  std::to_string(chains);
+      }
+    }
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  if (runs == 0) return;
+  const double perRun = total / static_cast<double>(runs);
+  state.counters["splits"] = static_cast<double>(splits);
+  state.counters["per_split_us"] = perRun / static_cast<double>(splits) * 1e6;
+  state.counters["per_split_x_len_ns"] = perRun / static_cast<double>(splits * bones) * 1e9;
+}
+
+// ---------------------------------------------------------------- unrelated objects
+
+constexpr long kUnrelatedMeshPoints = 1024;
+constexpr int kMainDeformers = 8;   // root + 7 bones, split after the 4th bone
+constexpr int kOtherDeformers = 4;  // root + 3 bones of a chain no split touches
+
+struct UnrelatedScene {
+  bench::Chain chain;
+  CRef mesh;
+  std::vector<CRef> others;
+};
+
+UnrelatedScene BuildUnrelated(long nulls, long meshes, const bench::MeshInput& main,
+                              const bench::MeshInput& other) {
+  bench::FreshScene();
+  UnrelatedScene scene;
+  scene.chain = bench::AddChain(host::SceneRoot(), kMainDeformers - 1, Eigen::Vector3d::Zero());
+  scene.mesh = bench::AddEnvelopedMesh(main, scene.chain.Deformers());
+  if (meshes > 0) {
+    const bench::Chain rig =
+        bench::AddChain(host::SceneRoot(), kOtherDeformers - 1, Eigen::Vector3d(0, 0, 20));
+    for (long m = 0; m < meshes; ++m) {
+      scene.others.push_back(bench::AddEnvelopedMesh(other, rig.Deformers()));
+    }
+  }
+  for (long n = 0; n < nulls; ++n) {
+    const Eigen::Vector3d at(static_cast<double>(n % 100), static_cast<double>((n / 100) % 100),
+                             -5.0 - static_cast<double>(n / 10000));
+    host::AddNull(host::SceneRoot(), "", host::MakePose(at));
+  }
+  host::Select(scene.chain.bones[3]);
+  return scene;
+}
+
+std::string CheckUnrelated(const bench::Timed& run, const UnrelatedScene& scene,
+                           const bench::MeshInput& main, const bench::MeshInput& other) {
+  std::string problem = CheckOneSplit(run, scene.chain, 3, scene.mesh, main, true);
+  if (!problem.empty()) return problem;
+  if (!scene.others.empty()) {
+    for (const CRef& mesh : {scene.others.front(), scene.others.back()}) {
+      problem =
+          bench::CheckCarriedWeights(mesh, other.weights, kOtherDeformers, kOtherDeformers, true);
+      if (!problem.empty()) return "unrelated mesh: " + problem;
+    }
+  }
+  return "";
+}
+
+// What the module's snapshot of one mesh reads through the SDK face: the
+// mesh's envelopes, the first one's deformers and its weights, held until all
+// are taken and then freed (the job frees its snapshots inside the run).
+double TimeSnapshots(const std::vector<CRef>& meshes) {
+  struct Snapshot {
+    XSI::CRefArray deformers;
+    XSI::CDoubleArray weights;
+  };
+  std::vector<std::unique_ptr<Snapshot>> snapshots;
+  const auto start = Clock::now();
+  for (const CRef& mesh : meshes) {
+    XSI::CRefArray envelopes = XSI::X3DObject(mesh).GetEnvelopes();
+    XSI::Envelope envelope(envelopes[0]);
+    auto snapshot = std::make_unique<Snapshot>();
+    snapshot->deformers = envelope.GetDeformers();
+    snapshot->weights = envelope.GetWeights(0.0).GetArray();
+    snapshots.push_back(std::move(snapshot));
+  }
+  benchmark::DoNotOptimize(snapshots.data());
+  snapshots.clear();
+  return Seconds(start, Clock::now());
+}
+
+// One split in a scene with unrelated nulls and meshes, against a baseline
+// built and split in the same iteration: the same scene without the nulls
+// (or, with no nulls, without the meshes).
+void SplitUnrelated(benchmark::State& state) {
+  const long nulls = state.range(0);
+  const long meshes = state.range(1);
+  const long baseMeshes = nulls > 0 ? meshes : 0;
+  const bench::MeshInput main =
+      bench::MakeTube(kUnrelatedMeshPoints, kMainDeformers, Eigen::Vector3d::Zero());
+  const bench::MeshInput other =
+      bench::MakeTube(kUnrelatedMeshPoints, kOtherDeformers, Eigen::Vector3d(0, 0, 20));
+  const bool measureSnapshots = baseMeshes == 0 && meshes > 0;
+  std::vector<double> base, extra, snapshot;
+  for (auto _ : state) {
+    UnrelatedScene scene = BuildUnrelated(0, baseMeshes, main, other);
+    const bench::Timed baseRun = bench::RunOrvane();
+    std::string problem = CheckUnrelated(baseRun, scene, main, other);
+    if (problem.empty()) {
+      // The snapshots are read from a scene built as the one split next, at
+      // the same point (right after building), so that both find the heap
+      // in the same state.
+      if (measureSnapshots) {
+        scene = BuildUnrelated(nulls, meshes, main, other);
+        snapshot.push_back(TimeSnapshots(scene.others));
+      }
+      scene = BuildUnrelated(nulls, meshes, main, other);
+      const bench::Timed run = bench::RunOrvane();
+      state.SetIterationTime(run.seconds);
+      problem = CheckUnrelated(run, scene, main, other);
+      base.push_back(baseRun.seconds);
+      extra.push_back(run.seconds - baseRun.seconds);
+    }
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  if (extra.empty()) return;
+  const double added = Median(extra);
+  state.counters["base_ms"] = Median(base) * 1e3;
+  state.counters["extra_us"] = added * 1e6;
+  if (nulls > 0) state.counters["per_null_ns"] = added / static_cast<double>(nulls) * 1e9;
+  if (!snapshot.empty()) {
+    const double perMesh = added / static_cast<double>(meshes);
+    const double perSnapshot = Median(snapshot) / static_cast<double>(meshes);
+    state.counters["per_mesh_us"] = perMesh * 1e6;
+    state.counters["snapshot_us"] = perSnapshot * 1e6;
+    state.counters["mesh_x_snapshot"] = perMesh / perSnapshot;
+  }
+}
+
+// ---------------------------------------------------------------- peak memory
+
+struct ProcStatus {
+  long long rssKiB = -1;
+  long long hwmKiB = -1;
+};
+
+ProcStatus ReadProcStatus() {
+  ProcStatus out;
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) out.rssKiB = std::atoll(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) out.hwmKiB = std::atoll(line.c_str() + 6);
+  }
+  return out;
+}
+
+long long MaxRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct ChildReport {
+  double seconds = 0.0;
+  long long rssBeforeKiB = 0;  // VmRSS right before Plugin::Run
+  long long hwmBeforeKiB = 0;  // VmHWM right before Plugin::Run (after the reset)
+  long long maxRssAfterKiB = 0;
+  long long heapPeakBytes = 0;
+  long long heapAllocations = 0;
+  bool hwmReset = false;
+  char problem[240] = {};
+};
+
+// In the forked child: reset the high-water mark to the current resident
+// size, run the split with the heap counter on, read the peaks, check.
+ChildReport MeasureInChild(const bench::Chain& chain, int split, const CRef& mesh,
+                           const bench::MeshInput& input) {
+  ChildReport report;
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    report.hwmReset = static_cast<bool>(clear);
+  }
+  const ProcStatus before = ReadProcStatus();
+  report.rssBeforeKiB = before.rssKiB;
+  report.hwmBeforeKiB = before.hwmKiB;
+  bench::heap::Start();
+  const bench::Timed run = bench::RunOrvane();
+  report.heapPeakBytes = bench::heap::Stop();
+  report.heapAllocations = bench::heap::Allocations();
+  report.maxRssAfterKiB = MaxRssKiB();
+  report.seconds = run.seconds;
+  const std::string problem = CheckOneSplit(run, chain, split, mesh, input, false);
+  std::snprintf(report.problem, sizeof report.problem, "%s", problem.c_str());
+  return report;
+}
+
+void PeakMemory(benchmark::State& state) {
+  const long points = state.range(0);
+  const int deformers = static_cast<int>(state.range(1));
+  const int split = (deformers - 1) / 2;
+  const bench::MeshInput input = bench::MakeTube(points, deformers, Eigen::Vector3d::Zero());
+  const double weightBytes = static_cast<double>(input.weights.size() * sizeof(double));
+  ChildReport report;
+  for (auto _ : state) {
+    bench::FreshScene();
+    bench::Chain chain = bench::AddChain(host::SceneRoot(), deformers - 1, Eigen::Vector3d::Zero());
+    CRef mesh = bench::AddEnvelopedMesh(input, chain.Deformers());
+    host::Select(chain.bones[static_cast<size_t>(split)]);
+    malloc_trim(0);
+    int channel[2];
+    if (pipe(channel) != 0) {
+      state.SkipWithError("pipe failed");
+      break;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      const ChildReport measured = MeasureInChild(chain, split, mesh, input);
+      const ssize_t written = write(channel[1], &measured, sizeof measured);
+      _exit(written == static_cast<ssize_t>(sizeof measured) ? 0 : 1);
+    }
+    close(channel[1]);
+    const ssize_t got = child > 0 ? read(channel[0], &report, sizeof report) : -1;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof report) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the measuring child process failed");
+      break;
+    }
+    state.SetIterationTime(report.seconds);
+    if (report.problem[0]) {
+      state.SkipWithError(report.problem);
+      break;
+    }
+  }
+  const double peak = static_cast<double>(report.maxRssAfterKiB - report.rssBeforeKiB) * 1024.0;
+  state.counters["weights_MB"] = weightBytes / 1e6;
+  state.counters["scene_rss_MB"] = static_cast<double>(report.rssBeforeKiB) * 1024.0 / 1e6;
+  state.counters["peak_added_MB"] = peak / 1e6;
+  state.counters["peak_x_weights"] = peak / weightBytes;
+  state.counters["heap_peak_MB"] = static_cast<double>(report.heapPeakBytes) / 1e6;
+  state.counters["heap_x_weights"] = static_cast<double>(report.heapPeakBytes) / weightBytes;
+  state.counters["heap_allocs"] = static_cast<double>(report.heapAllocations);
+  state.counters["hwm_reset"] = report.hwmReset ? 1.0 : 0.0;
+  state.counters["hwm_over_rss_MB"] =
+      static_cast<double>(report.hwmBeforeKiB - report.rssBeforeKiB) * 1024.0 / 1e6;
+}
+
+// ---------------------------------------------------------------- summary
+
+// The console output, then the ratios the targets are stated in, read from
+// the counters of this run's benchmarks.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/iterations:"));
+      for (const auto& counter : run.counters) values_[name][counter.first] = counter.second.value;
+    }
+  }
+
+  void Finalize() override {
+    std::ostream& out = GetOutputStream();
+    out << "\nTargets (ratios measured in this run)\n";
+    Line(out, "one split, 1M points x 32 deformers / memcpy of its weights",
+         Get("SplitMesh/points:1000000/deformers:32", "x_memcpy"), 8.0, "x");
+    Line(out, "  (context) the same / a copy of its weights into a new array",
+         Get("SplitMesh/points:1000000/deformers:32", "x_fresh_copy"), -1.0, "x");
+    const double small = Get("SplitEveryBone/bones:64", "per_split_x_len_ns");
+    const double mid = Get("SplitEveryBone/bones:512", "per_split_x_len_ns");
+    const double large = Get("SplitEveryBone/bones:2048", "per_split_x_len_ns");
+    // Cost per (split x length) may not grow with the chain: 25% noise allowed.
+    Line(out, "every-bone split: time per split x length, 2048 bones / 512 bones",
+         mid > 0 && large > 0 ? large / mid : -1.0, 1.25, "x");
+    Line(out, "every-bone split: time per split x length, 2048 bones / 64 bones",
+         small > 0 && large > 0 ? large / small : -1.0, 1.25, "x");
+    for (const char* nulls : {"1000", "10000", "100000"}) {
+      Line(out, std::string("unrelated null, ") + nulls + " nulls + 100 meshes (ns per null)",
+           Get(std::string("SplitUnrelated/nulls:") + nulls + "/meshes:100", "per_null_ns"), 1000.0,
+           " ns");
+    }
+    Line(out, "unrelated null, 100000 nulls alone (ns per null)",
+         Get("SplitUnrelated/nulls:100000/meshes:0", "per_null_ns"), 1000.0, " ns");
+    // "Their snapshot and nothing more": 25% over the snapshot allowed.
+    Line(out, "unrelated enveloped mesh: added split time / its snapshot",
+         Get("SplitUnrelated/nulls:0/meshes:100", "mesh_x_snapshot"), 1.25, "x");
+    Line(out, "peak memory added by the 1M x 32 split (resident) / its weights",
+         Get("PeakMemory/points:1000000/deformers:32", "peak_x_weights"), 4.0, "x");
+    Line(out, "peak memory added by the 1M x 32 split (heap) / its weights",
+         Get("PeakMemory/points:1000000/deformers:32", "heap_x_weights"), 4.0, "x");
+    out.flush();
+  }
+
+ private:
+  double Get(const std::string& prefix, const std::string& counter) const {
+    for (const auto& entry : values_) {
+      if (entry.first.rfind(prefix + "/", 0) == 0 || entry.first == prefix) {
+        auto found = entry.second.find(counter);
+        if (found != entry.second.end()) return found->second;
+      }
+    }
+    return -1.0;
+  }
+
+  static void Line(std::ostream& out, const std::string& what, double value, double target,
+                   const char* unit) {
+    std::ostringstream text;
+    text << "  " << std::left << std::setw(72) << what;
+    if (value < 0) {
+      text << "not run";
+    } else {
+      text << std::fixed << std::setprecision(value < 10 ? 3 : 1) << value << unit;
+      if (target >= 0) {
+        text << "  (target <= " << std::setprecision(2) << target << unit << ")  "
+             << (value <= target ? "met" : "MISSED");
+      }
+    }
+    out << text.str() << "\n";
+  }
+
+  std::map<std::string, std::map<std::string, double>> values_;
+};
+
+void Register() {
+  using benchmark::kMillisecond;
+  const struct {
+    long points;
+    long deformers;
+    long iterations;
+  } meshes[] = {{10000, 8, 200},  {10000, 32, 100}, {100000, 8, 40},
+                {100000, 32, 20}, {1000000, 8, 6},  {1000000, 32, 4}};
+  for (const auto& m : meshes) {
+    benchmark::RegisterBenchmark("Memcpy", Memcpy)
+        ->ArgNames({"points", "deformers"})
+        ->Args({m.points, m.deformers})
+        ->Iterations(Iterations(m.iterations * 5))
+        ->UseManualTime()
+        ->Unit(kMillisecond);
+  }
+  for (const auto& m : meshes) {
+    benchmark::RegisterBenchmark("SplitMesh", SplitMesh)
+        ->ArgNames({"points", "deformers"})
+        ->Args({m.points, m.deformers})
+        ->Iterations(Iterations(m.iterations))
+        ->UseManualTime()
+        ->Unit(kMillisecond);
+  }
+  const struct {
+    long bones;
+    long iterations;
+  } chains[] = {{8, 400}, {64, 60}, {512, 4}, {2048, 1}};
+  for (const auto& c : chains) {
+    benchmark::RegisterBenchmark("SplitEveryBone", SplitEveryBone)
+        ->ArgNames({"bones"})
+        ->Args({c.bones})
+        ->Iterations(Iterations(c.iterations))
+        ->UseManualTime()
+        ->Unit(kMillisecond);
+  }
+  const struct {
+    long nulls;
+    long meshes;
+    long iterations;
+  } unrelated[] = {
+      {0, 100, 60}, {1000, 100, 60}, {10000, 100, 40}, {100000, 100, 12}, {100000, 0, 12}};
+  for (const auto& u : unrelated) {
+    benchmark::RegisterBenchmark("SplitUnrelated", SplitUnrelated)
+        ->ArgNames({"nulls", "meshes"})
+        ->Args({u.nulls, u.meshes})
+        ->Iterations(Iterations(u.iterations))
+        ->UseManualTime()
+        ->Unit(kMillisecond);
+  }
+  benchmark::RegisterBenchmark("PeakMemory", PeakMemory)
+      ->ArgNames({"points", "deformers"})
+      ->Args({1000000, 32})
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  try {
+    host::Plugin plugin(ORVANE_MODULE_PATH);
+    bench::SetModule(&plugin);
+    benchmark::AddCustomContext("orvane_module", ORVANE_MODULE_PATH);
+    benchmark::AddCustomContext("build_config", ORVANE_BENCH_CONFIG);
+    benchmark::AddCustomContext("host_journal", "off (host::EnableJournal(false) in every scene)");
+    Register();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bench::SetModule(nullptr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "orvane_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target orvane
-exec build/tools/orvane split "$@"
+exec build/orvane split "$@"

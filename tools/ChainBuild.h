@@ -9,6 +9,7 @@
 
 namespace orvane::tools {
 
+// What a chain is built from.
 struct ChainShape {
   bool is3D = false;
   Eigen::Vector3d normal = Eigen::Vector3d::UnitZ();

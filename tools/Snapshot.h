@@ -9,6 +9,7 @@
 
 namespace orvane::tools {
 
+// A chain as it stands: its elements' full names and global positions.
 struct ChainCapture {
   std::string root;  // full names
   std::string effector;
@@ -18,11 +19,13 @@ struct ChainCapture {
   std::vector<Eigen::Vector3d> boneStarts, boneTips;
 };
 
+// A null and where it stands.
 struct NullCapture {
   std::string name;  // full name
   Eigen::Vector3d at = Eigen::Vector3d::Zero();
 };
 
+// A mesh with its first envelope and its deformed points.
 struct MeshCapture {
   std::string name;  // full name
   size_t points = 0;
@@ -35,6 +38,7 @@ struct MeshCapture {
   double size = 0.0;                        // diagonal of the rest points' bounding box
 };
 
+// Everything the report and the picture show of one scene.
 struct SceneCapture {
   std::string tree;  // RenderTree(true)
   std::vector<ChainCapture> chains;

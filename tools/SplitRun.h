@@ -9,6 +9,7 @@
 
 namespace orvane::tools {
 
+// The options of `orvane split`.
 struct SplitOptions {
   std::string scene;           // empty: the built-in demo scene
   SelectionOptions selection;  // when not empty, replaces the scene's selection

@@ -1,5 +1,8 @@
 #include "tools/JsonText.h"
 
+#include <set>
+#include <vector>
+
 #include "tools/Files.h"
 
 namespace orvane::tools {
@@ -49,8 +52,19 @@ void Format(const Json& value, size_t indent, size_t column, std::string& out) {
 }  // namespace
 
 Json ParseJson(const std::string& text, const std::string& source) {
+  // A key given twice in one object would silently lose one of its values.
+  std::vector<std::set<std::string>> keys;
+  auto check = [&](int, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::object_start) keys.emplace_back();
+    if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+    if (event == Json::parse_event_t::key && !keys.empty() &&
+        !keys.back().insert(parsed.get<std::string>()).second) {
+      throw InputError(source + ": the key " + parsed.dump() + " appears twice in one object");
+    }
+    return true;
+  };
   try {
-    return Json::parse(text);
+    return Json::parse(text, check);
   } catch (const Json::parse_error& e) {
     // nlohmann-json's text reads "[json.exception.parse_error.101] parse
     // error at line L, column C: <what it expected>"; the position is

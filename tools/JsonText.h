@@ -11,7 +11,8 @@ namespace orvane::tools {
 using Json = nlohmann::ordered_json;
 
 // Parses text as one JSON document. Throws InputError
-// "SOURCE:LINE:COLUMN: JSON syntax error: ..." when it is not.
+// "SOURCE:LINE:COLUMN: JSON syntax error: ..." when it is not, and
+// "SOURCE: the key ... appears twice in one object" for a repeated key.
 Json ParseJson(const std::string& text, const std::string& source);
 
 // The document as text: two spaces of indentation per level, and any value

@@ -86,6 +86,16 @@ TEST(JsonText, SyntaxErrorsGiveLineAndColumn) {
   }
 }
 
+TEST(JsonText, RepeatedKeysAreRefused) {
+  try {
+    ParseJson(R"({"a": {"b": 1, "c": {"b": 2}, "b": 3}})", "f.json");
+    FAIL() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_EQ(std::string(e.what()), "f.json: the key \"b\" appears twice in one object");
+  }
+  EXPECT_NO_THROW(ParseJson(R"([{"b": 1}, {"b": 2}])", "f.json"));
+}
+
 class BuiltIn : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BuiltIn, LoadSaveLoadGivesTheSameSceneAndBytes) {

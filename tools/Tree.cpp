@@ -1,5 +1,7 @@
 #include "tools/Tree.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "control/Host.h"
@@ -13,7 +15,10 @@ std::string FormatNumber(double value) {
 }
 
 std::string FormatPoint(const Eigen::Vector3d& p) {
-  return "(" + FormatNumber(p.x()) + ", " + FormatNumber(p.y()) + ", " + FormatNumber(p.z()) + ")";
+  // Rounding noise (a coordinate of 1e-16 beside coordinates of 10) reads as 0.
+  const double noise = 1e-12 * std::max(1.0, p.cwiseAbs().maxCoeff());
+  auto coordinate = [&](double v) { return FormatNumber(std::fabs(v) < noise ? 0.0 : v); };
+  return "(" + coordinate(p.x()) + ", " + coordinate(p.y()) + ", " + coordinate(p.z()) + ")";
 }
 
 namespace {

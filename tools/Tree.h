@@ -13,7 +13,8 @@ namespace orvane::tools {
 // positions and bone lengths too. Never fails on a valid scene.
 std::string RenderTree(bool withNumbers);
 
-// "(x, y, z)" with six significant digits.
+// "(x, y, z)" with six significant digits; a coordinate below 1e-12 of the
+// largest one (rounding noise) as 0.
 std::string FormatPoint(const Eigen::Vector3d& p);
 
 // A number with six significant digits.

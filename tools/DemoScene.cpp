@@ -13,7 +13,7 @@ namespace {
 
 using Eigen::Vector3d;
 
-struct ChainSpec {
+struct Limb {
   std::string parent;
   std::string root;
   std::vector<std::string> bones;
@@ -22,7 +22,7 @@ struct ChainSpec {
   bool is3D = false;
 };
 
-Json ChainEntry(const ChainSpec& c) {
+Json ChainEntry(const Limb& c) {
   Json joints = Json::array();
   for (const Vector3d& j : c.joints) joints.push_back(WriteVector3(j));
   Json bones = Json::array();
@@ -44,7 +44,7 @@ double Tenth(double v) { return std::round(v * 10.0) / 10.0; }
 // between the rings. Each point is weighted to the bones whose segment lies
 // near it (within a blend zone around each joint), at most three, in tenths
 // of a percent that sum to 100.
-Json TubeEntry(const std::string& name, const std::string& parent, const ChainSpec& c,
+Json TubeEntry(const std::string& name, const std::string& parent, const Limb& c,
                const std::string& prefix, double r0, double r1, int segments, double step,
                double blend) {
   std::vector<double> arc{0.0};  // arc length at each joint
@@ -114,11 +114,11 @@ Json Scene(const Json& objects, const Json& items) {
 }
 
 Json Arm() {
-  ChainSpec arm{"Scene_Root",
-                "R",
-                {"B1", "B2", "B3"},
-                "E",
-                {{0, 12, 0}, {4, 11.2, 1}, {7.5, 11.8, 2.2}, {10, 11.2, 2.6}}};
+  Limb arm{"Scene_Root",
+           "R",
+           {"B1", "B2", "B3"},
+           "E",
+           {{0, 12, 0}, {4, 11.2, 1}, {7.5, 11.8, 2.2}, {10, 11.2, 2.6}}};
   Json objects = Json::array();
   objects.push_back(ChainEntry(arm));
   objects.push_back(Json{{"name", "Marker"},
@@ -130,18 +130,18 @@ Json Arm() {
 }
 
 Json Spine() {
-  ChainSpec spine{"Scene_Root", "SpineRoot", {}, "SpineEff", {}, true};
+  Limb spine{"Scene_Root", "SpineRoot", {}, "SpineEff", {}, true};
   for (int k = 0; k <= 12; ++k) {
     spine.joints.emplace_back(0.25 * std::sin(k * 0.45), k * 1.0, 0.4 * std::sin(k * 0.5));
     if (k > 0) spine.bones.push_back((k < 10 ? "S0" : "S") + std::to_string(k));
   }
   const Vector3d base = spine.joints[7] + Vector3d(0.3, 0.2, 0.0);
-  ChainSpec finger{"S07",
-                   "FingerRoot",
-                   {"F1", "F2", "F3"},
-                   "FingerEff",
-                   {base, base + Vector3d(1.0, -0.2, 0.1), base + Vector3d(1.8, -0.5, 0.1),
-                    base + Vector3d(2.4, -0.9, 0.0)}};
+  Limb finger{"S07",
+              "FingerRoot",
+              {"F1", "F2", "F3"},
+              "FingerEff",
+              {base, base + Vector3d(1.0, -0.2, 0.1), base + Vector3d(1.8, -0.5, 0.1),
+               base + Vector3d(2.4, -0.9, 0.0)}};
   Json objects = Json::array();
   objects.push_back(ChainEntry(spine));
   objects.push_back(ChainEntry(finger));
@@ -158,12 +158,12 @@ Json TwoCharacters() {
     const std::string model = models[m];
     const double x = m * 9.0;
     objects.push_back(Json{{"name", model}, {"type", "model"}, {"parent", "Scene_Root"}});
-    ChainSpec leg{model,
-                  "Root",
-                  {"B1", "B2", "B3"},
-                  "Eff",
-                  {{x, 9, 0}, {x + 1.0 + m, 5.5, 0.8}, {x + 0.5, 2.0, 0.2}, {x + 2.0, 0.5, 0.6}},
-                  m == 1};
+    Limb leg{model,
+             "Root",
+             {"B1", "B2", "B3"},
+             "Eff",
+             {{x, 9, 0}, {x + 1.0 + m, 5.5, 0.8}, {x + 0.5, 2.0, 0.2}, {x + 2.0, 0.5, 0.6}},
+             m == 1};
     objects.push_back(ChainEntry(leg));
     objects.push_back(TubeEntry("Skin", model, leg, model + ".", 0.8, 0.45, 10, 0.5, 0.8));
   }

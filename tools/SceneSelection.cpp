@@ -93,18 +93,18 @@ Json SelectionFromOptions(const SelectionOptions& options) {
   for (const std::string& name : options.branches) {
     items.push_back(Json{{"name", name}, {"branch", true}});
   }
-  for (const std::string& spec : options.vertices) {
-    const std::string where = "--vertices " + spec;
-    size_t colon = spec.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size()) {
+  for (const std::string& given : options.vertices) {
+    const std::string where = "--vertices " + given;
+    size_t colon = given.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == given.size()) {
       throw InputError(where + ": expected MESH:I,J,... (a mesh's full name and point indices)");
     }
     Json indices = Json::array();
     size_t start = colon + 1;
-    while (start <= spec.size()) {
-      size_t comma = spec.find(',', start);
+    while (start <= given.size()) {
+      size_t comma = given.find(',', start);
       std::string number =
-          spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+          given.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
           number.size() > 9) {
         throw InputError(where + ": " + Quote(number) + " is no point index");
@@ -113,7 +113,7 @@ Json SelectionFromOptions(const SelectionOptions& options) {
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
-    items.push_back(Json{{"name", spec.substr(0, colon)}, {"vertices", indices}});
+    items.push_back(Json{{"name", given.substr(0, colon)}, {"vertices", indices}});
   }
   return Json{{"filter", options.vertices.empty() ? "object" : "Vertex"}, {"items", items}};
 }

@@ -46,6 +46,94 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// ---------------------------------------------------------------- summary
+
+// The ratios the targets are stated in, from the counters the benchmarks of
+// this run kept; printed when the program ends, after the benchmarks' table.
+class Summary {
+ public:
+  Summary() = default;
+  Summary(const Summary&) = delete;
+  Summary& operator=(const Summary&) = delete;
+
+  void Keep(const std::string& key, const benchmark::State& state) {
+    if (state.error_occurred()) return;
+    for (const auto& counter : state.counters) values_[key][counter.first] = counter.second.value;
+  }
+
+  ~Summary() {
+    if (values_.empty()) return;
+    std::ostringstream out;
+    out << "\nTargets (ratios measured in this run)\n";
+    Line(out, "one split, 1M points x 32 deformers / memcpy of its weights",
+         Get("SplitMesh/points:1000000/deformers:32", "x_memcpy"), 8.0, "x");
+    Line(out, "  (context) the same / a copy of its weights into a new array",
+         Get("SplitMesh/points:1000000/deformers:32", "x_fresh_copy"), -1.0, "x");
+    const double small = Get("SplitEveryBone/bones:64", "per_split_x_len_ns");
+    const double mid = Get("SplitEveryBone/bones:512", "per_split_x_len_ns");
+    const double large = Get("SplitEveryBone/bones:2048", "per_split_x_len_ns");
+    // Cost per (split x length) may not grow with the chain: 25% noise allowed.
+    Line(out, "every-bone split: time per split x length, 2048 bones / 512 bones",
+         mid > 0 && large > 0 ? large / mid : -1.0, 1.25, "x");
+    Line(out, "every-bone split: time per split x length, 2048 bones / 64 bones",
+         small > 0 && large > 0 ? large / small : -1.0, 1.25, "x");
+    for (const char* nulls : {"1000", "10000", "100000"}) {
+      Line(out, std::string("unrelated null, ") + nulls + " nulls + 100 meshes (ns per null)",
+           Get(std::string("SplitUnrelated/nulls:") + nulls + "/meshes:100", "per_null_ns"), 1000.0,
+           " ns");
+    }
+    Line(out, "unrelated null, 100000 nulls alone (ns per null)",
+         Get("SplitUnrelated/nulls:100000/meshes:0", "per_null_ns"), 1000.0, " ns");
+    // "Their snapshot and nothing more": 25% over the snapshot allowed.
+    Line(out, "unrelated enveloped mesh: added split time / its snapshot",
+         Get("SplitUnrelated/nulls:0/meshes:100", "mesh_x_snapshot"), 1.25, "x");
+    Line(out, "peak memory added by the 1M x 32 split (resident) / its weights",
+         Get("PeakMemory/points:1000000/deformers:32", "peak_x_weights"), 4.0, "x");
+    Line(out, "peak memory added by the 1M x 32 split (heap) / its weights",
+         Get("PeakMemory/points:1000000/deformers:32", "heap_x_weights"), 4.0, "x");
+    std::fputs(out.str().c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  double Get(const std::string& key, const std::string& counter) const {
+    for (const auto& entry : values_) {
+      if (entry.first == key) {
+        auto found = entry.second.find(counter);
+        if (found != entry.second.end()) return found->second;
+      }
+    }
+    return -1.0;
+  }
+
+  static void Line(std::ostream& out, const std::string& what, double value, double target,
+                   const char* unit) {
+    std::ostringstream text;
+    text << "  " << std::left << std::setw(72) << what;
+    if (value < 0) {
+      text << "not run";
+    } else {
+      text << std::fixed << std::setprecision(value < 10 ? 3 : 1) << value << unit;
+      if (target >= 0) {
+        text << "  (target <= " << std::setprecision(2) << target << unit << ")  "
+             << (value <= target ? "met" : "MISSED");
+      }
+    }
+    out << text.str() << "\n";
+  }
+
+  std::map<std::string, std::map<std::string, double>> values_;
+};
+
+Summary summary;
+
+std::string Key(const char* name, const char* first, long a, const char* second = nullptr,
+                long b = 0) {
+  std::string key = std::string(name) + "/" + first + ":" + std::to_string(a);
+  if (second) key += std::string("/") + second + ":" + std::to_string(b);
+  return key;
+}
+
 // ---------------------------------------------------------------- memcpy
 
 // Two buffers of the weights' size, both written once (so that no page
@@ -150,6 +238,7 @@ void SplitMesh(benchmark::State& state) {
   state.counters["x_memcpy"] = splitSeconds / copySeconds;
   state.counters["fresh_copy_ms"] = freshSeconds / static_cast<double>(runs) * 1e3;
   state.counters["x_fresh_copy"] = splitSeconds / freshSeconds;
+  summary.Keep(Key("SplitMesh", "points", points, "deformers", deformers), state);
 }
 
 void Memcpy(benchmark::State& state) {
@@ -195,6 +284,7 @@ void SplitEveryBone(benchmark::State& state) {
   state.counters["splits"] = static_cast<double>(splits);
   state.counters["per_split_us"] = perRun / static_cast<double>(splits) * 1e6;
   state.counters["per_split_x_len_ns"] = perRun / static_cast<double>(splits * bones) * 1e9;
+  summary.Keep(Key("SplitEveryBone", "bones", bones), state);
 }
 
 // ---------------------------------------------------------------- unrelated objects
@@ -317,6 +407,7 @@ void SplitUnrelated(benchmark::State& state) {
     state.counters["snapshot_us"] = perSnapshot * 1e6;
     state.counters["mesh_x_snapshot"] = perMesh / perSnapshot;
   }
+  summary.Keep(Key("SplitUnrelated", "nulls", nulls, "meshes", meshes), state);
 }
 
 // ---------------------------------------------------------------- peak memory
@@ -432,90 +523,14 @@ void PeakMemory(benchmark::State& state) {
   state.counters["hwm_reset"] = report.hwmReset ? 1.0 : 0.0;
   state.counters["hwm_over_rss_MB"] =
       static_cast<double>(report.hwmBeforeKiB - report.rssBeforeKiB) * 1024.0 / 1e6;
+  summary.Keep(Key("PeakMemory", "points", points, "deformers", deformers), state);
 }
-
-// ---------------------------------------------------------------- summary
-
-// The console output, then the ratios the targets are stated in, read from
-// the counters of this run's benchmarks.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find("/iterations:"));
-      for (const auto& counter : run.counters) values_[name][counter.first] = counter.second.value;
-    }
-  }
-
-  void Finalize() override {
-    std::ostream& out = GetOutputStream();
-    out << "\nTargets (ratios measured in this run)\n";
-    Line(out, "one split, 1M points x 32 deformers / memcpy of its weights",
-         Get("SplitMesh/points:1000000/deformers:32", "x_memcpy"), 8.0, "x");
-    Line(out, "  (context) the same / a copy of its weights into a new array",
-         Get("SplitMesh/points:1000000/deformers:32", "x_fresh_copy"), -1.0, "x");
-    const double small = Get("SplitEveryBone/bones:64", "per_split_x_len_ns");
-    const double mid = Get("SplitEveryBone/bones:512", "per_split_x_len_ns");
-    const double large = Get("SplitEveryBone/bones:2048", "per_split_x_len_ns");
-    // Cost per (split x length) may not grow with the chain: 25% noise allowed.
-    Line(out, "every-bone split: time per split x length, 2048 bones / 512 bones",
-         mid > 0 && large > 0 ? large / mid : -1.0, 1.25, "x");
-    Line(out, "every-bone split: time per split x length, 2048 bones / 64 bones",
-         small > 0 && large > 0 ? large / small : -1.0, 1.25, "x");
-    for (const char* nulls : {"1000", "10000", "100000"}) {
-      Line(out, std::string("unrelated null, ") + nulls + " nulls + 100 meshes (ns per null)",
-           Get(std::string("SplitUnrelated/nulls:") + nulls + "/meshes:100", "per_null_ns"), 1000.0,
-           " ns");
-    }
-    Line(out, "unrelated null, 100000 nulls alone (ns per null)",
-         Get("SplitUnrelated/nulls:100000/meshes:0", "per_null_ns"), 1000.0, " ns");
-    // "Their snapshot and nothing more": 25% over the snapshot allowed.
-    Line(out, "unrelated enveloped mesh: added split time / its snapshot",
-         Get("SplitUnrelated/nulls:0/meshes:100", "mesh_x_snapshot"), 1.25, "x");
-    Line(out, "peak memory added by the 1M x 32 split (resident) / its weights",
-         Get("PeakMemory/points:1000000/deformers:32", "peak_x_weights"), 4.0, "x");
-    Line(out, "peak memory added by the 1M x 32 split (heap) / its weights",
-         Get("PeakMemory/points:1000000/deformers:32", "heap_x_weights"), 4.0, "x");
-    out.flush();
-  }
-
- private:
-  double Get(const std::string& prefix, const std::string& counter) const {
-    for (const auto& entry : values_) {
-      if (entry.first.rfind(prefix + "/", 0) == 0 || entry.first == prefix) {
-        auto found = entry.second.find(counter);
-        if (found != entry.second.end()) return found->second;
-      }
-    }
-    return -1.0;
-  }
-
-  static void Line(std::ostream& out, const std::string& what, double value, double target,
-                   const char* unit) {
-    std::ostringstream text;
-    text << "  " << std::left << std::setw(72) << what;
-    if (value < 0) {
-      text << "not run";
-    } else {
-      text << std::fixed << std::setprecision(value < 10 ? 3 : 1) << value << unit;
-      if (target >= 0) {
-        text << "  (target <= " << std::setprecision(2) << target << unit << ")  "
-             << (value <= target ? "met" : "MISSED");
-      }
-    }
-    out << text.str() << "\n";
-  }
-
-  std::map<std::string, std::map<std::string, double>> values_;
-};
 
 void Register() {
   using benchmark::kMillisecond;
+  benchmark::AddCustomContext("orvane_module", ORVANE_MODULE_PATH);
+  benchmark::AddCustomContext("build_config", ORVANE_BENCH_CONFIG);
+  benchmark::AddCustomContext("host_journal", "off (host::EnableJournal(false) in every scene)");
   const struct {
     long points;
     long deformers;
@@ -572,25 +587,9 @@ void Register() {
       ->Unit(kMillisecond);
 }
 
+// Registered when the program is loaded, before BENCHMARK_MAIN's main runs.
+const bool registered = (Register(), true);
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  try {
-    host::Plugin plugin(ORVANE_MODULE_PATH);
-    bench::SetModule(&plugin);
-    benchmark::AddCustomContext("orvane_module", ORVANE_MODULE_PATH);
-    benchmark::AddCustomContext("build_config", ORVANE_BENCH_CONFIG);
-    benchmark::AddCustomContext("host_journal", "off (host::EnableJournal(false) in every scene)");
-    Register();
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    bench::SetModule(nullptr);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "orvane_bench: %s\n", e.what());
-    return 1;
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -5,18 +5,13 @@
 
 namespace bench {
 
-namespace {
-host::Plugin* module = nullptr;
-}
-
-void SetModule(host::Plugin* plugin) { module = plugin; }
-
 host::Plugin& Module() {
-  if (!module) throw host::Error("the benchmark module is not loaded");
-  return *module;
+  static host::Plugin plugin(ORVANE_MODULE_PATH);
+  return plugin;
 }
 
 void FreshScene() {
+  Module();  // loaded by the first scene, outside any timed span
   host::ResetScene();
   host::EnableJournal(false);
 }

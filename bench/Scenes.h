@@ -12,12 +12,12 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-// The module, loaded once by main.
-void SetModule(host::Plugin* plugin);
+// The module, loaded once, on the first call (host::Plugin on
+// ORVANE_MODULE_PATH).
 host::Plugin& Module();
 
-// host::ResetScene(), then the journal switched off (a new scene starts with
-// it on).
+// Loads the module if it is not yet, then host::ResetScene(), then the
+// journal switched off (a new scene starts with it on).
 void FreshScene();
 
 // Runs the command once; returns its status and the wall time of

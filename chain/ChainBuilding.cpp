@@ -20,9 +20,15 @@ ChainRoot CreateChainOfType(X3DObject& parent, const MATH::CVector3& start,
 
 void AddBonesFor(ChainRoot& root, const CRefArray& oldElements, LONG first, LONG last,
                  CRefArray& built) {
+  if (!(first < last)) return;
+  // The old chain does not change while new chains are built: its bones are
+  // read once, not once per bone.
+  ChainRoot oldRoot = ChainBone(oldElements[first]).GetRoot();
+  const CRefArray oldBones = oldRoot.GetBones();
+  const CRef oldEffector = oldRoot.GetEffector().GetRef();
   MATH::CTransformation endPose;
   for (LONG i = first; i < last; ++i) {
-    GetBoneEndTransform(X3DObject(oldElements[i]), endPose);
+    GetBoneEndTransform(X3DObject(oldElements[i]), oldBones, oldEffector, endPose);
     const LONG chainType = GetChainType(Joint(ChainBone(oldElements[i]).GetRef()));
     ChainBone added;
     root.AddBone(endPose.GetTranslation(), chainType == 2 ? siChainBone3D : siChainBone2D, L"",

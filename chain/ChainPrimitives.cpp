@@ -5,16 +5,19 @@ namespace orvane {
 using namespace XSI;
 
 void GetBoneEndTransform(const X3DObject& bone, MATH::CTransformation& endTransform) {
-  ChainBone chainBone(bone.GetRef());
-  ChainRoot root = chainBone.GetRoot();
-  CRefArray bones = root.GetBones();
-  const LONG index = chainBone.GetIndex();
+  ChainRoot root = ChainBone(bone.GetRef()).GetRoot();
+  GetBoneEndTransform(bone, root.GetBones(), root.GetEffector().GetRef(), endTransform);
+}
+
+void GetBoneEndTransform(const X3DObject& bone, const CRefArray& bones, const CRef& effector,
+                         MATH::CTransformation& endTransform) {
+  const LONG index = ChainBone(bone.GetRef()).GetIndex();
   const LONG count = bones.GetCount();
   X3DObject end;
   if (index >= 0 && index < count) {
     end = X3DObject(bones[index]);  // GetIndex counts from 1: position index is the next bone
   } else {
-    end = X3DObject(root.GetEffector().GetRef());
+    end = X3DObject(effector);
   }
   endTransform = end.GetKinematics().GetGlobal().GetTransform(kCurrentTime);
 }

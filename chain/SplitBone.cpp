@@ -1,5 +1,6 @@
 // SplitJob::SplitBone and the hand-over of the old chain's roles: references,
 // children, envelopes, and last the names, once the old chain is gone.
+#include "chain/ElementIndex.h"
 #include "envelope/EnvelopeSnapshot.h"
 #include "job/SplitJob.h"
 #include "plugin/ScriptLine.h"
@@ -125,15 +126,12 @@ void SplitJob::SplitBone(const CRef& object) {
 }
 
 void SplitJob::ReplaceReferences(const CRefArray& newElements, const CRefArray& oldElements) {
+  const ElementIndex index(oldElements);
   CRefArray* lists[] = {&pendingBones, &savedSelection};
   for (CRefArray* list : lists) {
     for (LONG i = 0; i < list->GetCount(); ++i) {
-      for (LONG j = 0; j < oldElements.GetCount(); ++j) {
-        if ((*list)[i] == oldElements[j]) {
-          (*list)[i] = newElements[j];
-          break;
-        }
-      }
+      const LONG j = index.Of((*list)[i]);
+      if (j >= 0) (*list)[i] = newElements[j];
     }
   }
 }

@@ -1,5 +1,9 @@
 // Rebinding recorded meshes to the elements that replace a split chain, with
 // every recorded weight carried over unchanged.
+#include <utility>
+#include <vector>
+
+#include "chain/ElementIndex.h"
 #include "envelope/EnvelopeSnapshot.h"
 #include "job/SplitJob.h"
 #include "plugin/ScriptLine.h"
@@ -28,13 +32,10 @@ bool EnvelopeSnapshot::Rebind(const CRefArray& newElements, const CRefArray& old
   CRefArray target(oldCount);
   for (LONG k = 0; k < oldCount; ++k) target[k] = deformers[k];
   for (LONG i = 0; i < extraDeformers.GetCount(); ++i) target.Add(extraDeformers[i]);
+  const ElementIndex index(oldElements);
   for (LONG k = 0; k < oldCount; ++k) {
-    for (LONG j = 0; j < oldElements.GetCount(); ++j) {
-      if (oldElements[j] == deformers[k]) {
-        target[k] = newElements[j];
-        break;
-      }
-    }
+    const LONG j = index.Of(deformers[k]);
+    if (j >= 0) target[k] = newElements[j];
   }
 
   const Outcome outcome = ApplyCarriedOver(target);
@@ -80,17 +81,24 @@ EnvelopeSnapshot::Outcome EnvelopeSnapshot::ApplyCarriedOver(const CRefArray& ta
   const LONG elements = elementCount < workingElements ? elementCount : workingElements;
   const LONG carried = elements < recordedElements ? elements : recordedElements;
 
+  // Each new column's recorded column, found once by object (-1: none, and
+  // for the extras); then the elements are walked in memory order.
+  std::vector<long> source(static_cast<size_t>(newCount > 0 ? newCount : 0));
   for (LONG n = 0; n < newCount; ++n) {
     const long g = FindRefIndex(newDeformers[n], target);
-    if (g == -1 || g >= oldCount) {
-      for (LONG e = 0; e < carried; ++e) working[e * newCount + n] = 0.0;
-    } else {
-      for (LONG e = 0; e < carried; ++e) working[e * newCount + n] = weights[e * oldCount + g];
+    source[static_cast<size_t>(n)] = g >= oldCount ? -1 : g;
+  }
+  for (LONG e = 0; e < carried; ++e) {
+    double* out = &working[e * newCount];
+    const double* in = &weights[e * oldCount];
+    for (LONG n = 0; n < newCount; ++n) {
+      const long g = source[static_cast<size_t>(n)];
+      out[n] = g < 0 ? 0.0 : in[g];
     }
   }
 
   if (!property.PutArray(working).Succeeded()) return Outcome::Failed;
-  weights = working;
+  weights = std::move(working);
   deformers = newDeformers;
   return Outcome::Applied;
 }

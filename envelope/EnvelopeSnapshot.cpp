@@ -7,8 +7,11 @@ namespace orvane {
 
 using namespace XSI;
 
-EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef) : mesh(meshRef) {
-  CRefArray envelopes = X3DObject(mesh).GetEnvelopes();
+EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef)
+    : EnvelopeSnapshot(meshRef, X3DObject(meshRef).GetEnvelopes()) {}
+
+EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef, const CRefArray& envelopes)
+    : mesh(meshRef) {
   if (envelopes.GetCount() == 0) return;
   Envelope envelope(envelopes[0]);
   deformers = envelope.GetDeformers();
@@ -23,11 +26,12 @@ bool EnvelopeSnapshot::HasDeformer(const CRef& object) const {
 }
 
 bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
-  CRefArray elements = root.GetBones();
-  elements.Add(root.GetRef());
-  elements.Add(root.GetEffector().GetRef());
-  for (LONG i = 0; i < elements.GetCount(); ++i) {
-    if (HasDeformer(elements[i])) return true;
+  // The chain's elements (its bones, its root, its effector) are exactly the
+  // chain elements whose root is root, so each deformer is tested once
+  // instead of every element against every deformer.
+  for (LONG d = 0; d < deformers.GetCount(); ++d) {
+    ChainElement element(deformers[d]);
+    if (element.IsValid() && element.GetRoot().GetRef() == root.GetRef()) return true;
   }
   return false;
 }
@@ -43,8 +47,9 @@ void SplitJob::SnapshotEnvelopes() {
   X3DObject sceneRoot = application.GetActiveSceneRoot();
   CRefArray meshes = sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
   for (LONG i = 0; i < meshes.GetCount(); ++i) {
-    if (X3DObject(meshes[i]).GetEnvelopes().GetCount() > 0) {
-      snapshots.push_back(std::make_unique<EnvelopeSnapshot>(meshes[i]));
+    CRefArray envelopes = X3DObject(meshes[i]).GetEnvelopes();
+    if (envelopes.GetCount() > 0) {
+      snapshots.push_back(std::make_unique<EnvelopeSnapshot>(meshes[i], envelopes));
     }
   }
 }

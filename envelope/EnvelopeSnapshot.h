@@ -11,11 +11,14 @@ class EnvelopeSnapshot {
   // Records mesh's first envelope: its deformers in envelope order and its
   // weights, element-major. A mesh without envelope gives two empty lists.
   explicit EnvelopeSnapshot(const XSI::CRef& mesh);
+  // The same, with the mesh's envelopes already read.
+  EnvelopeSnapshot(const XSI::CRef& mesh, const XSI::CRefArray& envelopes);
 
   // True when object is one of deformers.
   bool HasDeformer(const XSI::CRef& object) const;
   // True when any bone, the root or the effector of root's chain deforms
-  // the mesh. The chain is read from the scene at the call.
+  // the mesh. The chain is read from the scene at the call; linear in the
+  // number of deformers.
   bool IsBoundToChain(const XSI::ChainRoot& root) const;
 
   // Gives the mesh a new envelope whose deformers are the recorded ones with

@@ -1,0 +1,25 @@
+// Where an object stands in an element correspondence list.
+#pragma once
+
+#include "plugin/HostSdk.h"
+
+namespace orvane {
+
+// Answers "at which index of oldElements is this object first?" without a
+// scan when oldElements is one chain's elements in chain order (its root,
+// its bones, its effector), as a split's correspondence always is: the
+// chain itself then gives the index. Any other list is scanned. The list
+// must outlive the index and the chain must not change meanwhile.
+class ElementIndex {
+ public:
+  explicit ElementIndex(const XSI::CRefArray& oldElements);
+  // The lowest j with oldElements[j] == object, or -1.
+  XSI::LONG Of(const XSI::CRef& object) const;
+
+ private:
+  const XSI::CRefArray& elements_;
+  XSI::CRef root_;
+  bool structural_ = false;
+};
+
+}  // namespace orvane

@@ -28,7 +28,7 @@ CRefArray Selection::GetArray() const {
   if (!IsValid()) return out;
   auto& scene = Current();
   for (const auto& item : scene.selectionItems) out.Add(RefAccess::Make(item.id));
-  scene.Journal("Selection.GetArray");
+  scene.Journal([&] { return std::string("Selection.GetArray"); });
   return out;
 }
 
@@ -44,7 +44,7 @@ CStatus Selection::Clear() {
   if (!IsValid()) return CStatus::InvalidArgument;
   auto& scene = Current();
   scene.SelectionClear();
-  scene.Journal("Selection.Clear");
+  scene.Journal([&] { return std::string("Selection.Clear"); });
   return CStatus::OK;
 }
 
@@ -52,12 +52,14 @@ CStatus Selection::Add(const CRef& ref, siSelectMode mode) {
   auto& scene = Current();
   Object* o = host::detail::Resolve(ref);
   if (!IsValid() || !o || !(host::detail::Is3D(o->kind) || o->sub)) {
-    scene.Journal("Selection.Add refused: no selectable object");
+    scene.Journal([&] { return std::string("Selection.Add refused: no selectable object"); });
     return CStatus::InvalidArgument;
   }
   scene.SelectionAdd(o->id, mode == siSelectBranch);
-  scene.Journal("Selection.Add " + scene.FullNameUtf8(o->id) +
-                " mode=" + std::to_string(static_cast<int>(mode)));
+  scene.Journal([&] {
+    return std::string("Selection.Add " + scene.FullNameUtf8(o->id) +
+                       " mode=" + std::to_string(static_cast<int>(mode)));
+  });
   return CStatus::OK;
 }
 

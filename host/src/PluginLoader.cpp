@@ -33,7 +33,8 @@ CStatus Record(const CBase& wrapper, const char* call, const std::wstring& field
     }
   }
   if (!found) o->params.push_back({field, value});
-  Current().Journal(std::string(call) + " " + value.GetAsText().GetAsciiString());
+  Current().Journal(
+      [&] { return std::string(std::string(call) + " " + value.GetAsText().GetAsciiString()); });
   return CStatus::OK;
 }
 
@@ -66,8 +67,10 @@ PluginItem PluginRegistrar::RegisterCommand(const CString& name, const CString& 
   Object& item = scene.Create(Kind::PluginItem, o->id, name.Wide());
   item.params.push_back({L"scriptName", CValue(scriptName)});
   o->properties.push_back(item.id);  // the registrar lists its items
-  scene.Journal("PluginRegistrar.RegisterCommand " + std::string(name.GetAsciiString()) + " " +
-                scriptName.GetAsciiString());
+  scene.Journal([&] {
+    return std::string("PluginRegistrar.RegisterCommand " + std::string(name.GetAsciiString()) +
+                       " " + scriptName.GetAsciiString());
+  });
   return PluginItem(RefAccess::Make(item.id));
 }
 
@@ -93,7 +96,9 @@ CStatus Command::SetFlag(LONG flag, bool value) {
   o->params.push_back({L"flagValue", CValue(value)});
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(flag));
-  Current().Journal(std::string("Command.SetFlag ") + hex + " " + (value ? "true" : "false"));
+  Current().Journal([&] {
+    return std::string(std::string("Command.SetFlag ") + hex + " " + (value ? "true" : "false"));
+  });
   return CStatus::OK;
 }
 

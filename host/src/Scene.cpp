@@ -409,11 +409,12 @@ std::string Scene::RefuseReparent(Id child, Id newParent) const {
   if (!c) return "empty or invalid reference";
   if (!p || !Is3D(p->kind)) return "the new parent is no 3D object";
   if (!Is3D(c->kind) || c->kind == Kind::SceneRoot) return "not a 3D object";
-  if (IsAncestorOrSelf(child, newParent)) return "would make a cycle";
+  // The rules that need no walk up the hierarchy come first.
   if (c->kind == Kind::ChainBone) return "a chain bone stays in its chain";
   if (c->kind == Kind::ChainEffector && p->chainRoot != c->chainRoot) {
     return "an effector stays under an element of its own chain";
   }
+  if (IsAncestorOrSelf(child, newParent)) return "would make a cycle";
   return "";
 }
 

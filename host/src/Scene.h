@@ -224,8 +224,11 @@ class Scene {
   std::vector<LogEntry> log;
   std::vector<std::string> journal;
   bool journalOn = true;
-  void Journal(const std::string& line) {
-    if (journalOn) journal.push_back(line);
+  // Appends makeLine() to the journal; the text is not even built while the
+  // journal is off.
+  template <typename MakeLine>
+  void Journal(MakeLine&& makeLine) {
+    if (journalOn) journal.push_back(makeLine());
   }
   // True when this call of op is the one armed to fail; counts the call.
   bool ShouldFail(Operation op);

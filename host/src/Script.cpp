@@ -40,7 +40,8 @@ std::string RunDeleteObj(Scene& scene, const std::vector<std::wstring>& args) {
     return "DeleteObj: no object named \"" + ToUtf8(name) + "\"";
   }
   if (scene.ShouldFail(Operation::DeleteObj)) return "DeleteObj: failed (injected)";
-  scene.Journal("Delete " + ToUtf8(name) + (branch ? " (branch)" : ""));
+  scene.Journal(
+      [&] { return std::string("Delete " + ToUtf8(name) + (branch ? " (branch)" : "")); });
   scene.Delete(id, branch);
   return "";
 }
@@ -51,7 +52,7 @@ std::string RunRemoveFlexEnv(Scene& scene, const std::vector<std::wstring>& args
   if (!o || !Is3D(o->kind)) return "RemoveFlexEnv: no object named \"" + ToUtf8(args[0]) + "\"";
   if (scene.ShouldFail(Operation::RemoveFlexEnv)) return "RemoveFlexEnv: failed (injected)";
   if (o->mesh) scene.RemoveEnvelopes(id);
-  scene.Journal("RemoveEnvelopes " + ToUtf8(args[0]));
+  scene.Journal([&] { return std::string("RemoveEnvelopes " + ToUtf8(args[0])); });
   return "";
 }
 
@@ -171,7 +172,7 @@ CScriptErrorDescriptor Application::ExecuteScriptCode(const CString& code, const
                                                       const CString&, const CValue&) {
   auto& scene = Current();
   auto fail = [&](const std::string& description) {
-    scene.Journal("Script error: " + description);
+    scene.Journal([&] { return std::string("Script error: " + description); });
     scene.log.push_back({host::detail::FromUtf8("ERROR : " + description), siErrorMsg});
     return CScriptErrorDescriptor(CStatus::Fail, CString(host::detail::FromUtf8(description)));
   };
@@ -182,7 +183,7 @@ CScriptErrorDescriptor Application::ExecuteScriptCode(const CString& code, const
   std::string error = host::detail::Parse(code.Wide(), statements);
   if (!error.empty()) return fail(error);
   for (const auto& s : statements) {
-    scene.Journal("Script " + host::detail::ToUtf8(s.text));
+    scene.Journal([&] { return std::string("Script " + host::detail::ToUtf8(s.text)); });
     error = host::detail::FindCommand(s.command)->run(scene, s.arguments);
     if (!error.empty()) return fail(error);
   }

@@ -46,7 +46,7 @@ static Object* Live(const CBase& wrapper) {
 CString SIObject::GetName() const {
   Object* o = Live(*this);
   if (!o) return CString();
-  Current().Journal("GetName " + Name(o->id));
+  Current().Journal([&] { return std::string("GetName " + Name(o->id)); });
   return CString(o->name);
 }
 
@@ -54,9 +54,9 @@ CStatus SIObject::PutName(const CString& name) {
   Object* o = Live(*this);
   if (!o || o->kind == Kind::SceneRoot) return CStatus::InvalidArgument;  // "Scene_Root" is fixed
   auto& scene = Current();
-  std::string before = Name(o->id);
+  std::string before = scene.journalOn ? Name(o->id) : std::string();
   scene.SetName(o->id, name.Wide());
-  scene.Journal("PutName " + before + " -> " + Name(o->id));
+  scene.Journal([&] { return std::string("PutName " + before + " -> " + Name(o->id)); });
   return CStatus::OK;
 }
 
@@ -91,8 +91,11 @@ CStatus ProjectItem::PutParameterValue(const CString& name, const CValue& value,
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
   if (!scene.PutParameter(o->id, name.Wide(), value)) return CStatus::InvalidArgument;
-  scene.Journal("PutParameterValue " + Name(o->id) + "." + name.GetAsciiString() + " = " +
-                CValue(*scene.FindParameter(o->id, name.Wide())).GetAsText().GetAsciiString());
+  scene.Journal([&] {
+    return std::string(
+        "PutParameterValue " + Name(o->id) + "." + name.GetAsciiString() + " = " +
+        CValue(*scene.FindParameter(o->id, name.Wide())).GetAsText().GetAsciiString());
+  });
   return CStatus::OK;
 }
 
@@ -129,20 +132,24 @@ CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBra
   if (!o || !o->mesh) return CStatus::InvalidArgument;
   auto& scene = Current();
   if (scene.ShouldFail(Operation::ApplyEnvelope)) {
-    scene.Journal("ApplyEnvelope " + Name(o->id) + " failed (injected)");
+    scene.Journal(
+        [&] { return std::string("ApplyEnvelope " + Name(o->id) + " failed (injected)"); });
     return CStatus::Fail;
   }
   std::vector<Id> asked;
   for (long i = 0; i < deformers.GetCount(); ++i) asked.push_back(RefAccess::IdOf(deformers[i]));
   Id env = scene.ApplyEnvelope(o->id, asked);
   if (!env) {
-    scene.Journal("ApplyEnvelope " + Name(o->id) + " failed: no valid deformer");
+    scene.Journal(
+        [&] { return std::string("ApplyEnvelope " + Name(o->id) + " failed: no valid deformer"); });
     return CStatus::Fail;
   }
-  std::string line = "ApplyEnvelope " + Name(o->id) + " [";
-  const auto& list = scene.At(env).envelope->deformers;
-  for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : "") + Name(list[i]);
-  scene.Journal(line + "]");
+  scene.Journal([&] {
+    std::string line = "ApplyEnvelope " + Name(o->id) + " [";
+    const auto& list = scene.At(env).envelope->deformers;
+    for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : "") + Name(list[i]);
+    return line + "]";
+  });
   envelope = Envelope(RefAccess::Make(env));
   return CStatus::OK;
 }
@@ -166,7 +173,9 @@ CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, dou
   } else {
     scene.PutLocal(o->id, pose);
   }
-  scene.Journal("PutTransform " + Name(o->id) + (global_ ? " global" : " local"));
+  scene.Journal([&] {
+    return std::string("PutTransform " + Name(o->id) + (global_ ? " global" : " local"));
+  });
   return CStatus::OK;
 }
 
@@ -211,7 +220,7 @@ CStatus X3DObject::AddChild(const CRefArray& children) {
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
   if (scene.ShouldFail(Operation::AddChild)) {
-    scene.Journal("AddChild " + Name(o->id) + " failed (injected)");
+    scene.Journal([&] { return std::string("AddChild " + Name(o->id) + " failed (injected)"); });
     return CStatus::Fail;
   }
   CStatus status = CStatus::OK;
@@ -219,13 +228,15 @@ CStatus X3DObject::AddChild(const CRefArray& children) {
     Id child = RefAccess::IdOf(children[i]);
     std::string refused = scene.RefuseReparent(child, o->id);
     if (!refused.empty()) {
-      std::string who = scene.Get(child) ? Name(child) : "<invalid>";
-      scene.Journal("AddChild " + Name(o->id) + " " + who + " refused: " + refused);
+      scene.Journal([&] {
+        std::string who = scene.Get(child) ? Name(child) : "<invalid>";
+        return "AddChild " + Name(o->id) + " " + who + " refused: " + refused;
+      });
       status = CStatus::Fail;
       continue;
     }
     if (scene.At(child).parent != o->id) scene.MoveKeepingGlobal(child, o->id);
-    scene.Journal("AddChild " + Name(o->id) + " " + Name(child));
+    scene.Journal([&] { return std::string("AddChild " + Name(o->id) + " " + Name(child)); });
   }
   return status;
 }
@@ -238,18 +249,20 @@ static CStatus AddChain(const X3DObject& parent, bool is3D, const MATH::CVector3
   auto& scene = Current();
   const char* op = is3D ? "Add3DChain " : "Add2DChain ";
   if (scene.ShouldFail(is3D ? Operation::Add3DChain : Operation::Add2DChain)) {
-    scene.Journal(op + Name(o->id) + " failed (injected)");
+    scene.Journal([&] { return std::string(op + Name(o->id) + " failed (injected)"); });
     return CStatus::Fail;
   }
   Id id = scene.CreateChain(o->id, ToEigen(start), ToEigen(end), ToEigen(normal), is3D, alignType,
                             name.Wide());
   if (!id) {
-    scene.Journal(op + Name(o->id) + " failed: zero length");
+    scene.Journal([&] { return std::string(op + Name(o->id) + " failed: zero length"); });
     return CStatus::InvalidArgument;
   }
   const auto& chain = *scene.At(id).chain;
-  scene.Journal(op + Name(id) + " under " + Name(o->id) + " (" + Name(chain.bones.front()) + ", " +
-                Name(chain.effector) + ")");
+  scene.Journal([&] {
+    return std::string(op + Name(id) + " under " + Name(o->id) + " (" + Name(chain.bones.front()) +
+                       ", " + Name(chain.effector) + ")");
+  });
   root = ChainRoot(RefAccess::Make(id));
   return CStatus::OK;
 }
@@ -292,15 +305,18 @@ CStatus ChainRoot::AddBone(const MATH::CVector3& end, siChainBoneType boneType, 
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
   if (scene.ShouldFail(Operation::AddBone)) {
-    scene.Journal("AddBone " + Name(o->id) + " failed (injected)");
+    scene.Journal([&] { return std::string("AddBone " + Name(o->id) + " failed (injected)"); });
     return CStatus::Fail;
   }
   Id id = scene.AppendBone(o->id, ToEigen(end), static_cast<int>(boneType), name.Wide());
   if (!id) {
-    scene.Journal("AddBone " + Name(o->id) + " failed: zero length");
+    scene.Journal([&] { return std::string("AddBone " + Name(o->id) + " failed: zero length"); });
     return CStatus::InvalidArgument;
   }
-  scene.Journal("AddBone " + Name(id) + " type=" + std::to_string(static_cast<int>(boneType)));
+  scene.Journal([&] {
+    return std::string("AddBone " + Name(id) +
+                       " type=" + std::to_string(static_cast<int>(boneType)));
+  });
   bone = ChainBone(RefAccess::Make(id));
   return CStatus::OK;
 }
@@ -367,18 +383,20 @@ CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CStatus::InvalidArgument;
   auto& scene = Current();
-  const std::string mesh = Name(e->mesh);
+  auto mesh = [&] { return Name(e->mesh); };
   if (scene.ShouldFail(Operation::PutArray)) {
-    scene.Journal("PutArray " + mesh + " failed (injected)");
+    scene.Journal([&] { return "PutArray " + mesh() + " failed (injected)"; });
     return CStatus::Fail;
   }
   if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != e->weights.size()) {
-    scene.Journal("PutArray " + mesh + " failed: " + std::to_string(values.GetCount()) +
-                  " values for " + std::to_string(e->weights.size()));
+    scene.Journal([&] {
+      return std::string("PutArray " + mesh() + " failed: " + std::to_string(values.GetCount()) +
+                         " values for " + std::to_string(e->weights.size()));
+    });
     return CStatus::InvalidArgument;
   }
   std::copy(values.GetArray(), values.GetArray() + values.GetCount(), e->weights.begin());
-  scene.Journal("PutArray " + mesh);
+  scene.Journal([&] { return "PutArray " + mesh(); });
   return CStatus::OK;
 }
 

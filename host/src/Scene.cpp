@@ -222,16 +222,15 @@ Object& Scene::Create(Kind kind, Id parent, const std::wstring& name) {
 
 Object* Resolve(const XSI::CRef& ref) { return Current().Get(RefAccess::IdOf(ref)); }
 
-static std::unique_ptr<Scene>& CurrentSlot() {
-  static std::unique_ptr<Scene> scene = std::make_unique<Scene>(1);
-  return scene;
-}
+// The scene of the process, made when the library loads; every SDK call
+// reaches it, so it is a plain pointer rather than a guarded local static.
+static std::unique_ptr<Scene> currentScene = std::make_unique<Scene>(1);
 
-Scene& Current() { return *CurrentSlot(); }
+Scene& Current() { return *currentScene; }
 void ResetCurrent() {
-  Id next = CurrentSlot()->NextId();
-  CurrentSlot().reset();
-  CurrentSlot() = std::make_unique<Scene>(next);
+  Id next = currentScene->NextId();
+  currentScene.reset();
+  currentScene = std::make_unique<Scene>(next);
 }
 
 // ---------------------------------------------------------------- names
@@ -251,6 +250,19 @@ Id Scene::OwningModel(Id parent) const {
   return p->model;
 }
 
+// base followed by the decimal digits of number.
+static std::wstring Numbered(const std::wstring& base, long number) {
+  wchar_t digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<wchar_t>(L'0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  std::wstring out = base;
+  while (n > 0) out += digits[--n];
+  return out;
+}
+
 // A name is free when no object of the model holds it.
 void Scene::RegisterName(Object& object, Id model, const std::wstring& requested) {
   ModelData& ns = *At(model).names;
@@ -266,8 +278,8 @@ void Scene::RegisterName(Object& object, Id model, const std::wstring& requested
     // "bone" costs n steps, not n squared.
     long& next = ns.nextNumber[base];
     if (next < 1) next = 1;
-    while (taken(base + std::to_wstring(next))) ++next;
-    name = base + std::to_wstring(next);
+    while (taken(Numbered(base, next))) ++next;
+    name = Numbered(base, next);
     ++next;
   }
   object.model = model;

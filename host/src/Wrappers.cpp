@@ -292,10 +292,11 @@ ChainEffector ChainElement::GetEffector() const {
 }
 
 CRefArray ChainRoot::GetBones() const {
-  CRefArray out;
-  if (Object* o = Live(*this)) {
-    for (Id b : o->chain->bones) out.Add(RefAccess::Make(b));
-  }
+  Object* o = Live(*this);
+  if (!o) return CRefArray();
+  const auto& bones = o->chain->bones;
+  CRefArray out(static_cast<long>(bones.size()));
+  for (size_t i = 0; i < bones.size(); ++i) out[static_cast<long>(i)] = RefAccess::Make(bones[i]);
   return out;
 }
 

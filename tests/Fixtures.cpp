@@ -123,6 +123,22 @@ void Bend(const std::vector<CRef>& elements, double degrees) {
   }
 }
 
+std::vector<CRef> ToVector(const XSI::CRefArray& array) {
+  std::vector<CRef> out;
+  for (long i = 0; i < array.GetCount(); ++i) out.push_back(array[i]);
+  return out;
+}
+
+std::vector<double> ToVector(const XSI::CDoubleArray& array) {
+  return std::vector<double>(array.GetArray(), array.GetArray() + array.GetCount());
+}
+
+XSI::CRefArray ToArray(const std::vector<CRef>& refs) {
+  XSI::CRefArray out;
+  for (const CRef& r : refs) out.Add(r);
+  return out;
+}
+
 long JournalIndex(const std::string& text, long from) {
   const auto& j = host::Journal();
   for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < j.size(); ++i) {

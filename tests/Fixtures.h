@@ -74,6 +74,11 @@ SkinnedArm MakeSkinnedArm(const CRef& parent = host::SceneRoot(), const std::str
 // bend old and new chains alike.
 void Bend(const std::vector<CRef>& elements, double degrees);
 
+// SDK arrays as vectors and back, for comparing and building lists.
+std::vector<CRef> ToVector(const XSI::CRefArray& array);
+std::vector<double> ToVector(const XSI::CDoubleArray& array);
+XSI::CRefArray ToArray(const std::vector<CRef>& refs);
+
 // Index of the first journal line containing text, or -1.
 long JournalIndex(const std::string& text, long from = 0);
 // Journal lines containing text.

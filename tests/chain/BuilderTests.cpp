@@ -25,12 +25,6 @@ using XSI::CRefArray;
 
 class BuilderTest : public HostTest {};
 
-std::vector<CRef> ToVector(const CRefArray& array) {
-  std::vector<CRef> out;
-  for (long i = 0; i < array.GetCount(); ++i) out.push_back(array[i]);
-  return out;
-}
-
 // The old chain split after bone `split` (counted from 1).
 struct OldParts {
   CRefArray upper;  // root, bones 1..split

@@ -25,22 +25,6 @@ using XSI::CRefArray;
 
 class RebindTest : public HostTest {};
 
-std::vector<CRef> ToVector(const CRefArray& array) {
-  std::vector<CRef> out;
-  for (long i = 0; i < array.GetCount(); ++i) out.push_back(array[i]);
-  return out;
-}
-
-std::vector<double> ToVector(const XSI::CDoubleArray& array) {
-  return std::vector<double>(array.GetArray(), array.GetArray() + array.GetCount());
-}
-
-CRefArray ToArray(const std::vector<CRef>& refs) {
-  CRefArray out;
-  for (const CRef& r : refs) out.Add(r);
-  return out;
-}
-
 std::string CaseName(std::string rule) {
   for (char& ch : rule) {
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -12,22 +12,6 @@ using XSI::CRefArray;
 
 class SnapshotTest : public HostTest {};
 
-std::vector<CRef> ToVector(const CRefArray& array) {
-  std::vector<CRef> out;
-  for (long i = 0; i < array.GetCount(); ++i) out.push_back(array[i]);
-  return out;
-}
-
-std::vector<double> ToVector(const XSI::CDoubleArray& array) {
-  return std::vector<double>(array.GetArray(), array.GetArray() + array.GetCount());
-}
-
-CRefArray ToArray(const std::vector<CRef>& refs) {
-  CRefArray out;
-  for (const CRef& r : refs) out.Add(r);
-  return out;
-}
-
 CRef Enveloped(const std::string& name, const CRef& parent, const std::vector<CRef>& deformers) {
   CRef mesh = MakeTube(parent, name, 0.0, 6.0, 4);
   host::ApplyEnvelope(mesh, deformers,

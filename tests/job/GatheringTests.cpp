@@ -28,9 +28,7 @@ class GatheringTest : public HostTest {
   std::vector<CRef> Gather() {
     XSI::CRefArray out;
     orvane::CollectSelectedObjects(out);
-    std::vector<CRef> list;
-    for (long i = 0; i < out.GetCount(); ++i) list.push_back(out[i]);
-    return list;
+    return ToVector(out);
   }
   CRef a, b, c, d, n, meshA, meshB;
 };

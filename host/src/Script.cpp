@@ -109,8 +109,8 @@ std::string Parse(const std::wstring& code, std::vector<Statement>& out) {
     Statement s;
     s.command = code.substr(start, i - start);
     s.line = line;
-    const CommandSpec* spec = FindCommand(s.command);
-    if (!spec) return "syntax error at " + where() + ": unknown command " + ToUtf8(s.command);
+    const CommandSpec* command = FindCommand(s.command);
+    if (!command) return "syntax error at " + where() + ": unknown command " + ToUtf8(s.command);
     while (i < n && IsBlank(code[i])) ++i;
     bool wantArgument = i < n && code[i] != L'\n' && code[i] != L':';
     while (wantArgument) {
@@ -147,9 +147,9 @@ std::string Parse(const std::wstring& code, std::vector<Statement>& out) {
         return "syntax error at " + where() + ": unexpected text after a string literal";
       }
     }
-    if (s.arguments.size() != spec->arguments) {
-      return "syntax error at " + where() + ": " + ToUtf8(spec->name) + " takes " +
-             std::to_string(spec->arguments) + " argument(s), not " +
+    if (s.arguments.size() != command->arguments) {
+      return "syntax error at " + where() + ": " + ToUtf8(command->name) + " takes " +
+             std::to_string(command->arguments) + " argument(s), not " +
              std::to_string(s.arguments.size());
     }
     size_t end = i;  // the statement's text, without the blanks before its separator

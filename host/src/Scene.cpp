@@ -511,12 +511,16 @@ void Scene::Destroy(Id id) {
   // A lost deformer leaves every envelope it was in, with its column.
   std::vector<Id> envelopes = o->deformedEnvelopes;
   for (Id e : envelopes) DropDeformer(e, id);
-  auto it =
-      std::remove_if(selectionItems.begin(), selectionItems.end(), [&](const SelectionItem& s) {
-        const Object* so = Get(s.id);
-        return s.id == id || (so && so->sub && so->sub->mesh == id);
-      });
-  selectionItems.erase(it, selectionItems.end());
+  // Only a selected object, or a mesh whose components may be selected,
+  // costs a walk over the selection.
+  if (o->selected || o->mesh) {
+    auto it =
+        std::remove_if(selectionItems.begin(), selectionItems.end(), [&](const SelectionItem& s) {
+          const Object* so = Get(s.id);
+          return s.id == id || (so && so->sub && so->sub->mesh == id);
+        });
+    selectionItems.erase(it, selectionItems.end());
+  }
   objects_[Slot(id)].reset();
 }
 
@@ -572,6 +576,8 @@ bool Scene::PutParameter(Id id, const std::wstring& name, const XSI::CValue& val
 // ---------------------------------------------------------------- selection
 
 const SelectionItem* Scene::FindSelected(Id id) const {
+  const Object* o = Get(id);
+  if (!o || !o->selected) return nullptr;
   for (const SelectionItem& s : selectionItems) {
     if (s.id == id) return &s;
   }
@@ -579,16 +585,25 @@ const SelectionItem* Scene::FindSelected(Id id) const {
 }
 
 void Scene::SelectionAdd(Id id, bool branch) {
-  for (SelectionItem& s : selectionItems) {
-    if (s.id == id) {
-      s.branch = branch;
-      return;
+  Object& o = At(id);
+  if (o.selected) {
+    for (SelectionItem& s : selectionItems) {
+      if (s.id == id) {
+        s.branch = branch;
+        return;
+      }
     }
   }
+  o.selected = true;
   selectionItems.push_back({id, branch});
 }
 
-void Scene::SelectionClear() { selectionItems.clear(); }
+void Scene::SelectionClear() {
+  for (const SelectionItem& s : selectionItems) {
+    if (Object* o = Get(s.id)) o->selected = false;
+  }
+  selectionItems.clear();
+}
 
 // ---------------------------------------------------------------- faults
 

@@ -130,6 +130,7 @@ struct Object {
   Affine global = Affine::Identity();
   bool dirty = true;
   bool holdPending = false;  // effector of a muted chain whose pose changed
+  bool selected = false;     // an item of the selection: its look-ups are skipped otherwise
 
   Id chainRoot = 0;  // chain elements: the root of their chain
   std::vector<Parameter> params;

@@ -371,38 +371,10 @@ void BuildEntry(const Entry& e) {
   Place(ref, e.placement);
 }
 
-// Puts each deformer at its bind pose (parents first), applies the
-// envelope, and gives every object back its pose.
-XSI::CRef ApplyAtBind(const XSI::CRef& mesh, const std::vector<XSI::CRef>& deformers,
-                      const std::vector<host::Pose>& bind, const std::vector<double>& weights) {
-  bool atBind = true;
-  for (size_t d = 0; d < deformers.size(); ++d) {
-    atBind = atBind && host::Global(deformers[d]).matrix() == bind[d].matrix();
-  }
-  if (atBind) return host::ApplyEnvelope(mesh, deformers, weights);
-  std::vector<XSI::CRef> all = host::Descendants(host::SceneRoot());
-  std::vector<host::Pose> poses;
-  for (const XSI::CRef& o : all) poses.push_back(host::Global(o));
-  auto depth = [](XSI::CRef o) {
-    size_t n = 0;
-    for (o = host::Parent(o); host::Exists(o) && !(o == host::SceneRoot()); o = host::Parent(o))
-      ++n;
-    return n;
-  };
-  std::vector<size_t> order(deformers.size());
-  for (size_t d = 0; d < order.size(); ++d) order[d] = d;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return depth(deformers[a]) < depth(deformers[b]); });
-  for (size_t d : order) host::PutGlobal(deformers[d], bind[d]);
-  XSI::CRef envelope = host::ApplyEnvelope(mesh, deformers, weights);
-  for (size_t i = 0; i < all.size(); ++i) host::PutGlobal(all[i], poses[i]);
-  return envelope;
-}
-
 void BuildEnvelope(const Entry& e, const std::map<std::string, Declared>& declared) {
   const Json& value = *e.envelope;
   const std::string where = e.where + ", envelope";
-  CheckObject(value, e.where, "\"envelope\"", {"deformers", "weights", "bind"});
+  CheckObject(value, e.where, "\"envelope\"", {"deformers", "weights", "bind", "meshBind"});
   const Json& names = Required(value, "deformers", where);
   if (!names.is_array() || names.empty())
     Fail(where, "\"deformers\" must be a non-empty array of full names");
@@ -456,8 +428,12 @@ void BuildEnvelope(const Entry& e, const std::map<std::string, Declared>& declar
     for (const XSI::CRef& d : deformers) bind.push_back(host::Global(d));
   }
   XSI::CRef mesh = host::Find(e.fullName);
-  XSI::CRef envelope = ApplyAtBind(mesh, deformers, bind, weights);
+  host::Pose meshBind = host::Global(mesh);
+  if (const Json* pose = Member(value, "meshBind"))
+    meshBind = ReadPose(*pose, where, "\"meshBind\"");
+  XSI::CRef envelope = host::ApplyEnvelope(mesh, deformers, weights);
   if (host::Deformers(envelope) != deformers) Fail(where, "the host changed the deformer list");
+  host::SetBindPoses(envelope, meshBind, bind);
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ Json SaveMesh(const XSI::CRef& mesh) {
     for (size_t d = 0; d < count; ++d) bind.push_back(WritePose(host::BindPose(envelope, d)));
     value["bind"] = bind;
   }
+  if (host::MeshBindPose(envelope).matrix() != host::Global(mesh).matrix()) {
+    value["meshBind"] = WritePose(host::MeshBindPose(envelope));
+  }
   entry["envelope"] = value;
   return entry;
 }

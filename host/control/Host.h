@@ -113,6 +113,12 @@ CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
 std::vector<CRef> Deformers(const CRef& envelope);
 std::vector<double> Weights(const CRef& envelope);
 Pose BindPose(const CRef& envelope, size_t deformer);
+// The mesh's global pose when the envelope was applied.
+Pose MeshBindPose(const CRef& envelope);
+// Replaces the envelope's recorded poses: the mesh's and one per deformer,
+// in deformer order (a scene file that describes an envelope bound
+// elsewhere than where its objects now stand).
+void SetBindPoses(const CRef& envelope, const Pose& meshBind, const std::vector<Pose>& deformers);
 // The mesh's points in global space, deformed by its first envelope with
 // linear blend skinning; undeformed when it has none.
 std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh);

@@ -280,6 +280,20 @@ Pose BindPose(const CRef& envelope, size_t deformer) {
   return e.bindPoses[deformer];
 }
 
+Pose MeshBindPose(const CRef& envelope) {
+  return NeedEnvelope(envelope, "MeshBindPose").envelope->meshBind;
+}
+
+void SetBindPoses(const CRef& envelope, const Pose& meshBind, const std::vector<Pose>& deformers) {
+  auto& e = *NeedEnvelope(envelope, "SetBindPoses").envelope;
+  if (deformers.size() != e.deformers.size()) {
+    throw Error("SetBindPoses: " + std::to_string(deformers.size()) + " poses for " +
+                std::to_string(e.deformers.size()) + " deformers");
+  }
+  e.meshBind = meshBind;
+  e.bindPoses = deformers;
+}
+
 std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh) {
   Object& m = NeedMesh(mesh, "DeformedPoints");
   auto& scene = Current();

@@ -205,6 +205,20 @@ TEST(SceneFile, MutedChainsAndBindPosesSurvive) {
   EXPECT_EQ(Saved(), text);
 }
 
+// A mesh moved after it was enveloped deforms from where it was bound; the
+// file keeps that pose, so the reloaded mesh deforms the same.
+TEST(SceneFile, AMeshMovedAfterEnvelopingKeepsItsBindPose) {
+  LoadScene(Small(), "small.json");
+  XSI::CRef mesh = host::Find("M.S");
+  host::PutGlobal(mesh, host::MakePose({0.5, -2, 1}, {0, 20, 0}));
+  auto moved = State();
+  std::string text = Saved();
+  EXPECT_NE(text.find("\"meshBind\""), std::string::npos);
+  LoadScene(ParseJson(text, "saved"), "saved");
+  ExpectSameState(moved, State());
+  EXPECT_EQ(Saved(), text);
+}
+
 struct BadCase {
   const char* what;
   const char* pointer;  // JSON pointer of the value to replace, or to remove when json is empty

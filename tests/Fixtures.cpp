@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace orvane_test {
@@ -137,6 +138,13 @@ XSI::CRefArray ToArray(const std::vector<CRef>& refs) {
   XSI::CRefArray out;
   for (const CRef& r : refs) out.Add(r);
   return out;
+}
+
+std::string CaseName(std::string rule) {
+  for (char& ch : rule) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return rule;
 }
 
 long JournalIndex(const std::string& text, long from) {

@@ -79,6 +79,10 @@ std::vector<CRef> ToVector(const XSI::CRefArray& array);
 std::vector<double> ToVector(const XSI::CDoubleArray& array);
 XSI::CRefArray ToArray(const std::vector<CRef>& refs);
 
+// A rule's text as a test name: every character but letters and digits
+// becomes '_'.
+std::string CaseName(std::string rule);
+
 // Index of the first journal line containing text, or -1.
 long JournalIndex(const std::string& text, long from = 0);
 // Journal lines containing text.

@@ -58,13 +58,6 @@ NewChains BuildBoth(const OldParts& old) {
   return built;
 }
 
-std::string CaseName(std::string rule) {
-  for (char& ch : rule) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return rule;
-}
-
 // Journal indices of the lines equal to line.
 std::vector<long> LineIndices(const std::string& line) {
   std::vector<long> out;

@@ -25,13 +25,6 @@ using XSI::CRefArray;
 
 class RebindTest : public HostTest {};
 
-std::string CaseName(std::string rule) {
-  for (char& ch : rule) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return rule;
-}
-
 // The old chain of root split after bone `split`, and the new chains the
 // builders make for it, listed as the split lists them.
 struct Rebuilt {

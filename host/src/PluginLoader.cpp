@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <cstdio>
+
 #include "Scene.h"
 #include "control/Host.h"
 

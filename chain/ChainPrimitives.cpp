@@ -30,6 +30,16 @@ void SetChainIKMute(const ChainRoot& root, bool mute) {
   kinematicChain.PutParameterValue(L"muteikop", CValue(mute), kCurrentTime);
 }
 
+bool IsElementOfChain(const CRef& object, const CRef& root) {
+  ChainElement element(object);
+  return element.IsValid() && element.GetRoot().GetRef() == root;
+}
+
+CRef FirstBone(const ChainRoot& root) {
+  CRefArray bones = root.GetBones();
+  return bones.GetCount() > 0 ? bones[0] : CRef();
+}
+
 LONG GetChainType(const Joint& joint) {
   return static_cast<LONG>(joint.GetParameterValue(L"chntype", kCurrentTime));
 }

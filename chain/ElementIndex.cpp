@@ -1,5 +1,7 @@
 #include "chain/ElementIndex.h"
 
+#include "chain/ChainPrimitives.h"
+
 namespace orvane {
 
 using namespace XSI;
@@ -27,8 +29,7 @@ LONG ElementIndex::Of(const CRef& object) const {
     return -1;
   }
   // The list holds exactly this chain's elements, each once.
-  ChainElement element(object);
-  if (!element.IsValid() || !(element.GetRoot().GetRef() == root_)) return -1;
+  if (!IsElementOfChain(object, root_)) return -1;
   if (object == root_) return 0;
   if (object == elements_[count - 1]) return count - 1;
   const LONG j = ChainBone(object).GetIndex();

@@ -28,7 +28,7 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
   // built[k] is the new element made for lowerOld[k], empty where the host
   // made none; the old effector (last entry) gets the new effector, no bone.
   CRefArray built(n);
-  if (root.GetBones().GetCount() > 0) built[0] = root.GetBones()[0];
+  built[0] = FirstBone(root);
   AddBonesFor(root, lowerOld, 1, n - 1, built);
   CRef effector = root.GetEffector().GetRef();
   built[n - 1] = effector;

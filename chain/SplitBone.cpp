@@ -1,5 +1,6 @@
 // SplitJob::SplitBone and the hand-over of the old chain's roles: references,
 // children, envelopes, and last the names, once the old chain is gone.
+#include "chain/ChainPrimitives.h"
 #include "chain/ElementIndex.h"
 #include "envelope/EnvelopeSnapshot.h"
 #include "job/SplitJob.h"
@@ -23,8 +24,7 @@ bool AllValid(const CRefArray& elements) {
 CRef FindStrandedObject(const ChainRoot& oldRoot) {
   CRefArray branch = oldRoot.FindChildren(L"", L"", CStringArray(), true);
   for (LONG i = 0; i < branch.GetCount(); ++i) {
-    ChainElement element(branch[i]);
-    if (!element.IsValid() || !(element.GetRoot().GetRef() == oldRoot.GetRef())) return branch[i];
+    if (!IsElementOfChain(branch[i], oldRoot.GetRef())) return branch[i];
   }
   return CRef();
 }

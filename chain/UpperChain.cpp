@@ -29,7 +29,7 @@ void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
   // the host made none, so the caller can tell the build is incomplete.
   CRefArray built(n);
   built[0] = root.GetRef();
-  if (root.GetBones().GetCount() > 0) built[1] = root.GetBones()[0];
+  built[1] = FirstBone(root);
   AddBonesFor(root, upperOld, 2, n, built);
 
   // Posed while muted, so that the effector follows the last bone; the

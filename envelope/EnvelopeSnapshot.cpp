@@ -1,6 +1,7 @@
 // Envelope snapshots, and SplitJob::SnapshotEnvelopes that takes them.
 #include "envelope/EnvelopeSnapshot.h"
 
+#include "chain/ChainPrimitives.h"
 #include "job/SplitJob.h"
 
 namespace orvane {
@@ -30,8 +31,7 @@ bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
   // chain elements whose root is root, so each deformer is tested once
   // instead of every element against every deformer.
   for (LONG d = 0; d < deformers.GetCount(); ++d) {
-    ChainElement element(deformers[d]);
-    if (element.IsValid() && element.GetRoot().GetRef() == root.GetRef()) return true;
+    if (IsElementOfChain(deformers[d], root.GetRef())) return true;
   }
   return false;
 }

@@ -57,17 +57,8 @@ Id Scene::ApplyEnvelope(Id mesh, const std::vector<Id>& asked) {
 }
 
 void Scene::RemoveEnvelopes(Id mesh) {
-  Object& m = At(mesh);
-  for (Id env : m.mesh->envelopes) {
-    for (Id d : At(env).envelope->deformers) {
-      Object* o = Get(d);
-      if (!o) continue;
-      auto& list = o->deformedEnvelopes;
-      list.erase(std::remove(list.begin(), list.end(), env), list.end());
-    }
-    objects_[Slot(env)].reset();
-  }
-  m.mesh->envelopes.clear();
+  std::vector<Id> envelopes = At(mesh).mesh->envelopes;
+  for (Id env : envelopes) RemoveEnvelope(env);
 }
 
 void Scene::RemoveEnvelope(Id envelope) {

@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-cmake -S . -B build -DORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build build -j "$(nproc)" --target orvane
 exec build/orvane split "$@"

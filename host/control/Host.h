@@ -153,6 +153,8 @@ void EnableJournal(bool on);
 
 // --- faults
 
+// The calls whose n-th use FailCall can make fail; the scene keeps one
+// counter per operation, so RemoveFlexEnv stays last.
 enum class Operation {
   Add2DChain,
   Add3DChain,

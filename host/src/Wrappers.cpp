@@ -7,12 +7,12 @@
 
 namespace XSI {
 
+using host::Operation;
 using host::detail::Affine;
 using host::detail::Current;
 using host::detail::Id;
 using host::detail::Kind;
 using host::detail::Object;
-using host::detail::Operation;
 using host::detail::RefAccess;
 
 namespace {

@@ -63,6 +63,12 @@ Pose MakePose(const Eigen::Vector3d& translation, const Eigen::Vector3d& rotatio
   return p;
 }
 
+// ---------------------------------------------------------------- names
+
+std::string LegalName(const std::string& name) {
+  return detail::ToUtf8(detail::LegalName(detail::FromUtf8(name)));
+}
+
 // ---------------------------------------------------------------- building
 
 CRef SceneRoot() { return Make(Current().sceneRoot); }

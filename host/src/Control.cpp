@@ -1,16 +1,9 @@
 // The control face: building, inspecting and steering the stand-in scene.
 #include <cmath>
 
-#include "Scene.h"
-#include "control/Host.h"
+#include "ControlFace.h"
 
 namespace host {
-
-using detail::Current;
-using detail::Id;
-using detail::Kind;
-using detail::Object;
-using detail::RefAccess;
 
 namespace {
 

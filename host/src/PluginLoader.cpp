@@ -10,8 +10,7 @@
 
 #include <cstdio>
 
-#include "Scene.h"
-#include "control/Host.h"
+#include "ControlFace.h"
 
 namespace XSI {
 
@@ -107,12 +106,6 @@ CStatus Command::SetFlag(LONG flag, bool value) {
 }  // namespace XSI
 
 namespace host {
-
-using detail::Current;
-using detail::Id;
-using detail::Kind;
-using detail::Object;
-using detail::RefAccess;
 
 using LoadFn = XSI::CStatus (*)(XSI::PluginRegistrar&);
 using UnloadFn = XSI::CStatus (*)(const XSI::PluginRegistrar&);

@@ -4,6 +4,8 @@
 // selection have files of their own.
 #include "Scene.h"
 
+#include <iterator>
+
 namespace host::detail {
 
 Scene::Scene(Id base) : base_(base < 1 ? 1 : base) {
@@ -76,10 +78,50 @@ void Scene::SetName(Id id, const std::wstring& name) {
   }
 }
 
+namespace {
+
+// clang-format off
+struct OperationRow {
+  Operation op;
+  const char* name;  // as the journal writes it
+};
+constexpr OperationRow kOperations[] = {
+    // op                         name
+    {Operation::Add2DChain,       "Add2DChain"},
+    {Operation::Add3DChain,       "Add3DChain"},
+    {Operation::AddBone,          "AddBone"},
+    {Operation::AddChild,         "AddChild"},
+    {Operation::ApplyEnvelope,    "ApplyEnvelope"},
+    {Operation::PutArray,         "PutArray"},
+    {Operation::DeleteObj,        "DeleteObj"},
+    {Operation::RemoveFlexEnv,    "RemoveFlexEnv"},
+};
+// clang-format on
+
+constexpr bool RowsFollowOperations() {
+  for (size_t i = 0; i < std::size(kOperations); ++i) {
+    if (static_cast<size_t>(kOperations[i].op) != i) return false;
+  }
+  return std::size(kOperations) == kOperationCount;
+}
+static_assert(RowsFollowOperations(),
+              "kOperations lists every operation in the order of Operation");
+
+}  // namespace
+
 bool Scene::ShouldFail(Operation op) {
   long& left = failIn[static_cast<size_t>(op)];
   if (left <= 0) return false;
   return --left == 0;
+}
+
+bool Scene::FailsInjected(Operation op, Id target) {
+  if (!ShouldFail(op)) return false;
+  Journal([&] {
+    return std::string(kOperations[static_cast<size_t>(op)].name) + " " + FullNameUtf8(target) +
+           " failed (injected)";
+  });
+  return true;
 }
 
 }  // namespace host::detail

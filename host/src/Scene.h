@@ -187,6 +187,9 @@ class Scene {
   }
   // True when this call of op is the one armed to fail; counts the call.
   bool ShouldFail(Operation op);
+  // ShouldFail for a call on target that, when it fails, journals
+  // "<operation> <target's full name> failed (injected)".
+  bool FailsInjected(Operation op, Id target);
   std::array<long, kOperationCount> failIn{};  // 0: not armed
   bool reverseEnvelopeDeformers = false;
   Id unaskedDeformer = 0;

@@ -44,6 +44,16 @@ Pose MakePose(const Eigen::Vector3d& translation,
               const Eigen::Vector3d& rotationDegrees = Eigen::Vector3d::Zero(),
               const Eigen::Vector3d& scale = Eigen::Vector3d::Ones());
 
+// --- names
+
+// The name the host gives an object created or renamed with name, before
+// numbering: '.' (it separates models in full names) and control characters
+// (below 0x20, and 0x7f) become '_', every other character is kept, and
+// invalid UTF-8 sequences become U+FFFD. "" stays "" (the object then takes
+// its kind's default name). A name taken in its model is numbered on top of
+// this; a tool that must keep a name as given checks LegalName(name) == name.
+std::string LegalName(const std::string& name);
+
 // --- building
 
 CRef SceneRoot();
@@ -153,6 +163,8 @@ void EnableJournal(bool on);
 
 // --- faults
 
+// The calls whose n-th use FailCall can make fail; the scene keeps one
+// counter per operation, so RemoveFlexEnv stays last.
 enum class Operation {
   Add2DChain,
   Add3DChain,

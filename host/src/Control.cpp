@@ -1,16 +1,9 @@
 // The control face: building, inspecting and steering the stand-in scene.
 #include <cmath>
 
-#include "Scene.h"
-#include "control/Host.h"
+#include "ControlFace.h"
 
 namespace host {
-
-using detail::Current;
-using detail::Id;
-using detail::Kind;
-using detail::Object;
-using detail::RefAccess;
 
 namespace {
 
@@ -61,6 +54,12 @@ Pose MakePose(const Eigen::Vector3d& translation, const Eigen::Vector3d& rotatio
   p.linear() = r * scale.asDiagonal();
   p.translation() = translation;
   return p;
+}
+
+// ---------------------------------------------------------------- names
+
+std::string LegalName(const std::string& name) {
+  return detail::ToUtf8(detail::LegalName(detail::FromUtf8(name)));
 }
 
 // ---------------------------------------------------------------- building

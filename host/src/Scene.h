@@ -16,58 +16,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Classes.h"
+#include "Naming.h"
+#include "Text.h"
+#include "control/Host.h"
 #include "xsi/Xsi.h"
 
 namespace host::detail {
 
-using Id = std::uint64_t;
 using Affine = Eigen::Transform<double, 3, Eigen::Affine>;
 
-enum class Kind : std::uint8_t {
-  SceneRoot,
-  Model,
-  Null,
-  PolygonMesh,
-  ChainRoot,
-  ChainBone,
-  ChainEffector,
-  Property,
-  Joint,
-  Envelope,
-  Subcomponent,
-  Selection,
-  Filter,
-  Application,
-  PluginRegistrar,
-  PluginItem,
-  Context,
-  Command,
-};
-
-XSI::siClassID ClassOf(Kind kind);
-// True when cls is base or lies below it in the class tree.
-bool ClassIsA(XSI::siClassID cls, XSI::siClassID base);
-bool Is3D(Kind kind);
-bool IsChainElement(Kind kind);
-const wchar_t* TypeName(Kind kind);
-const wchar_t* DefaultName(Kind kind);
-bool InFamily(Kind kind, const std::wstring& family);
-// True when the object is in any non-empty entry; a list without one
-// matches all.
-bool MatchesFamilies(Kind kind, const XSI::CStringArray& families);
-
-// Operations whose n-th call the control face can make fail.
-enum class Operation : std::uint8_t {
-  Add2DChain,
-  Add3DChain,
-  AddBone,
-  AddChild,
-  ApplyEnvelope,
-  PutArray,
-  DeleteObj,
-  RemoveFlexEnv,
-  Count,
-};
+// One slot per fault the control face can arm.
+inline constexpr size_t kOperationCount = static_cast<size_t>(Operation::RemoveFlexEnv) + 1;
 
 struct Parameter {
   std::wstring name;
@@ -103,11 +63,6 @@ struct EnvelopeData {
   Affine meshBind = Affine::Identity();
 };
 
-struct ModelData {  // the namespace of a model (the scene root too)
-  std::unordered_map<std::wstring, Id> names;
-  std::unordered_map<std::wstring, long> nextNumber;  // hint: no free number below it
-};
-
 struct SubcomponentData {
   Id mesh = 0;
   XSI::siClassID componentClass = XSI::siVertexID;
@@ -141,7 +96,7 @@ struct Object {
   std::unique_ptr<BoneData> bone;
   std::unique_ptr<MeshData> mesh;
   std::unique_ptr<EnvelopeData> envelope;
-  std::unique_ptr<ModelData> names;
+  std::unique_ptr<ModelNames> names;  // models and the scene root
   std::unique_ptr<SubcomponentData> sub;
 };
 
@@ -172,7 +127,6 @@ class Scene {
   Id sceneRoot = 0, application = 0, selection = 0, filter = 0;
 
   // --- names
-  static std::wstring Sanitize(const std::wstring& name);
   // Gives the object name (or its kind's default for ""), made unique.
   void SetName(Id id, const std::wstring& name);
   std::wstring FullName(Id id) const;
@@ -233,7 +187,10 @@ class Scene {
   }
   // True when this call of op is the one armed to fail; counts the call.
   bool ShouldFail(Operation op);
-  std::array<long, static_cast<size_t>(Operation::Count)> failIn{};  // 0: not armed
+  // ShouldFail for a call on target that, when it fails, journals
+  // "<operation> <target's full name> failed (injected)".
+  bool FailsInjected(Operation op, Id target);
+  std::array<long, kOperationCount> failIn{};  // 0: not armed
   bool reverseEnvelopeDeformers = false;
   Id unaskedDeformer = 0;
 
@@ -261,8 +218,6 @@ class Scene {
 Scene& Current();
 void ResetCurrent();
 
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
 Affine ToAffine(const XSI::MATH::CTransformation& transform);
 XSI::MATH::CTransformation FromAffine(const Affine& pose);
 

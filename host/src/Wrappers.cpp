@@ -7,12 +7,12 @@
 
 namespace XSI {
 
+using host::Operation;
 using host::detail::Affine;
 using host::detail::Current;
 using host::detail::Id;
 using host::detail::Kind;
 using host::detail::Object;
-using host::detail::Operation;
 using host::detail::RefAccess;
 
 namespace {
@@ -131,11 +131,7 @@ CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBra
   Object* o = Live(*this);
   if (!o || !o->mesh) return CStatus::InvalidArgument;
   auto& scene = Current();
-  if (scene.ShouldFail(Operation::ApplyEnvelope)) {
-    scene.Journal(
-        [&] { return std::string("ApplyEnvelope " + Name(o->id) + " failed (injected)"); });
-    return CStatus::Fail;
-  }
+  if (scene.FailsInjected(Operation::ApplyEnvelope, o->id)) return CStatus::Fail;
   std::vector<Id> asked;
   for (long i = 0; i < deformers.GetCount(); ++i) asked.push_back(RefAccess::IdOf(deformers[i]));
   Id env = scene.ApplyEnvelope(o->id, asked);
@@ -219,10 +215,7 @@ CStatus X3DObject::AddChild(const CRefArray& children) {
   Object* o = Live(*this);
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
-  if (scene.ShouldFail(Operation::AddChild)) {
-    scene.Journal([&] { return std::string("AddChild " + Name(o->id) + " failed (injected)"); });
-    return CStatus::Fail;
-  }
+  if (scene.FailsInjected(Operation::AddChild, o->id)) return CStatus::Fail;
   CStatus status = CStatus::OK;
   for (long i = 0; i < children.GetCount(); ++i) {
     Id child = RefAccess::IdOf(children[i]);
@@ -248,8 +241,7 @@ static CStatus AddChain(const X3DObject& parent, bool is3D, const MATH::CVector3
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
   const char* op = is3D ? "Add3DChain " : "Add2DChain ";
-  if (scene.ShouldFail(is3D ? Operation::Add3DChain : Operation::Add2DChain)) {
-    scene.Journal([&] { return std::string(op + Name(o->id) + " failed (injected)"); });
+  if (scene.FailsInjected(is3D ? Operation::Add3DChain : Operation::Add2DChain, o->id)) {
     return CStatus::Fail;
   }
   Id id = scene.CreateChain(o->id, ToEigen(start), ToEigen(end), ToEigen(normal), is3D, alignType,
@@ -305,10 +297,7 @@ CStatus ChainRoot::AddBone(const MATH::CVector3& end, siChainBoneType boneType, 
   Object* o = Live(*this);
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
-  if (scene.ShouldFail(Operation::AddBone)) {
-    scene.Journal([&] { return std::string("AddBone " + Name(o->id) + " failed (injected)"); });
-    return CStatus::Fail;
-  }
+  if (scene.FailsInjected(Operation::AddBone, o->id)) return CStatus::Fail;
   Id id = scene.AppendBone(o->id, ToEigen(end), static_cast<int>(boneType), name.Wide());
   if (!id) {
     scene.Journal([&] { return std::string("AddBone " + Name(o->id) + " failed: zero length"); });
@@ -385,10 +374,7 @@ CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
   if (!e) return CStatus::InvalidArgument;
   auto& scene = Current();
   auto mesh = [&] { return Name(e->mesh); };
-  if (scene.ShouldFail(Operation::PutArray)) {
-    scene.Journal([&] { return "PutArray " + mesh() + " failed (injected)"; });
-    return CStatus::Fail;
-  }
+  if (scene.FailsInjected(Operation::PutArray, e->mesh)) return CStatus::Fail;
   if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != e->weights.size()) {
     scene.Journal([&] {
       return std::string("PutArray " + mesh() + " failed: " + std::to_string(values.GetCount()) +

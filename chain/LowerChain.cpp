@@ -1,15 +1,14 @@
-// SplitJob::BuildLowerChain: the chain that replaces the bones after the
-// split bone and the old effector, built under the new upper effector.
+#include "chain/LowerChain.h"
+
 #include "chain/ChainBuilding.h"
 #include "chain/ChainPrimitives.h"
-#include "job/SplitJob.h"
 
 namespace orvane {
 
 using namespace XSI;
 
-void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
-                               const X3DObject& newUpperRoot, CRef& newLowerRoot) {
+void BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld, const X3DObject& newUpperRoot,
+                     CRef& newLowerRoot) {
   const LONG n = lowerOld.GetCount();
   X3DObject parent(ChainRoot(newUpperRoot.GetRef()).GetEffector().GetRef());
   X3DObject firstOldBone(lowerOld[0]);

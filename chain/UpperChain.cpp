@@ -1,15 +1,14 @@
-// SplitJob::BuildUpperChain: the chain that replaces the old root and the
-// bones down to the split bone, built beside the old chain.
+#include "chain/UpperChain.h"
+
 #include "chain/ChainBuilding.h"
 #include "chain/ChainPrimitives.h"
-#include "job/SplitJob.h"
 
 namespace orvane {
 
 using namespace XSI;
 
-void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
-                               const CRefArray& upperOld, CRef& newUpperEffector) {
+void BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew, const CRefArray& upperOld,
+                     CRef& newUpperEffector) {
   const LONG n = upperOld.GetCount();
   X3DObject oldRoot(upperOld[0]);
   X3DObject firstOldBone(upperOld[1]);

@@ -2,6 +2,7 @@
 // SplitJob::SnapshotEnvelopes records and in what order, and the look-ups
 // HasDeformer, IsBoundToChain and FindRefIndex.
 #include "Fixtures.h"
+#include "chain/ElementIndex.h"
 #include "envelope/EnvelopeSnapshot.h"
 #include "job/SplitJob.h"
 

@@ -13,6 +13,13 @@ namespace orvane {
 XSI::ChainRoot CreateChainOfType(XSI::X3DObject& parent, const XSI::MATH::CVector3& start,
                                  const XSI::MATH::CVector3& end, XSI::LONG chainType);
 
+// Creates under parent, as CreateChainOfType does, the first piece of a new
+// chain replacing old elements from firstOldBone on: from the translation of
+// rootPose to where firstOldBone ends, of firstOldBone's "chntype" (read
+// through its joint). Invalid when the host creates none.
+XSI::ChainRoot CreateChainFrom(XSI::X3DObject& parent, const XSI::MATH::CTransformation& rootPose,
+                               const XSI::X3DObject& firstOldBone);
+
 // Appends to root one bone per old bone oldElements[i], i from first below
 // last, each ending where its old bone ends and of type 2 when the old bone's
 // "chntype" (read through a joint handle on the bone itself) is 2, else 1.

@@ -16,13 +16,7 @@ void BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld, const X3DOb
   // The new root takes the new upper effector's pose, read now that the
   // upper chain is complete.
   MATH::CTransformation rootPose = parent.GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-  MATH::CVector3 start = rootPose.GetTranslation();
-  MATH::CTransformation endPose;
-  GetBoneEndTransform(firstOldBone, endPose);
-  MATH::CVector3 end = endPose.GetTranslation();
-
-  const LONG chainType = GetChainType(ChainBone(lowerOld[0]).GetJoint());
-  ChainRoot root = CreateChainOfType(parent, start, end, chainType);
+  ChainRoot root = CreateChainFrom(parent, rootPose, firstOldBone);
 
   // built[k] is the new element made for lowerOld[k], empty where the host
   // made none; the old effector (last entry) gets the new effector, no bone.

@@ -15,14 +15,8 @@ void BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew, const CRefArr
   X3DObject parent(oldRoot.GetParent());
 
   MATH::CTransformation rootPose = oldRoot.GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-  MATH::CVector3 start = rootPose.GetTranslation();
-  MATH::CTransformation endPose;
-  GetBoneEndTransform(firstOldBone, endPose);
-  MATH::CVector3 end = endPose.GetTranslation();
-
   // The first old bone alone decides the kind of the new chain.
-  const LONG chainType = GetChainType(ChainBone(upperOld[1]).GetJoint());
-  ChainRoot root = CreateChainOfType(parent, start, end, chainType);
+  ChainRoot root = CreateChainFrom(parent, rootPose, firstOldBone);
 
   // built[i] is the new element made for upperOld[i]; it stays empty where
   // the host made none, so the caller can tell the build is incomplete.

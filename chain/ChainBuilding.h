@@ -3,7 +3,7 @@
 // elements as the old ones, and hanging the effector under the last bone.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 // stands in a list of objects (any list, or an element correspondence list).
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

@@ -2,12 +2,12 @@
 // and last the names, once the old chain is gone.
 #include "chain/SplitBone.h"
 
+#include "binding/ModuleLog.h"
+#include "binding/ScriptLine.h"
 #include "chain/ChainPrimitives.h"
 #include "chain/ElementIndex.h"
 #include "chain/LowerChain.h"
 #include "chain/UpperChain.h"
-#include "plugin/ModuleLog.h"
-#include "plugin/ScriptLine.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 // The chain that replaces the old root and the bones down to the split bone.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "binding/ModuleLog.h"
+#include "binding/ScriptLine.h"
 #include "chain/ElementIndex.h"
-#include "plugin/ModuleLog.h"
-#include "plugin/ScriptLine.h"
 
 namespace orvane {
 

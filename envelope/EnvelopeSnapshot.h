@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

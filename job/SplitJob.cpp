@@ -1,10 +1,10 @@
 #include "job/SplitJob.h"
 
+#include "binding/ScriptLine.h"
 #include "chain/LowerChain.h"
 #include "chain/SplitBone.h"
 #include "chain/UpperChain.h"
 #include "envelope/EnvelopeRebind.h"
-#include "plugin/ScriptLine.h"
 
 namespace orvane {
 

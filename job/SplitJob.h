@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "binding/HostSdk.h"
 #include "envelope/EnvelopeSnapshot.h"
-#include "plugin/HostSdk.h"
 
 namespace orvane {
 

@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
+#include "binding/HostSdk.h"
+#include "binding/ModuleLog.h"
 #include "job/SelectionGathering.h"
 #include "job/SplitJob.h"
-#include "plugin/HostSdk.h"
-#include "plugin/ModuleLog.h"
 #include "plugin/Registration.h"
 
 #ifdef _WIN32

@@ -1,7 +1,7 @@
 // The script lines the module runs: QuoteVBScript, both ScriptLine forms, and
 // RunScriptLine handing a line to the host.
 #include "Fixtures.h"
-#include "plugin/ScriptLine.h"
+#include "binding/ScriptLine.h"
 
 namespace orvane_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/ModuleLog.h"
+#include "binding/ModuleLog.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 // The module's error lines: ModuleLogLine's prefix and LogModuleError's one
 // error entry in the host log.
 #include "Fixtures.h"
-#include "plugin/ModuleLog.h"
+#include "binding/ModuleLog.h"
 
 namespace orvane_test {
 namespace {

@@ -2,7 +2,7 @@
 // same prefix, built here and nowhere else.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

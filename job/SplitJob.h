@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "binding/HostSdk.h"
-#include "envelope/EnvelopeSnapshot.h"
 
 namespace orvane {
+
+class EnvelopeSnapshot;
 
 class SplitJob {
  public:

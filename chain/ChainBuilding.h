@@ -1,5 +1,5 @@
 // The steps the upper and the lower chain builders share: creating a chain
-// of the old chain's kind, adding a bone for each old bone, posing the new
+// of the old chain's kind from its first old bone, adding a bone for each old bone, posing the new
 // elements as the old ones, and hanging the effector under the last bone.
 #pragma once
 

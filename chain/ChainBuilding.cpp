@@ -18,6 +18,16 @@ ChainRoot CreateChainOfType(X3DObject& parent, const MATH::CVector3& start,
   return root;
 }
 
+ChainRoot CreateChainFrom(X3DObject& parent, const MATH::CTransformation& rootPose,
+                          const X3DObject& firstOldBone) {
+  const MATH::CVector3 start = rootPose.GetTranslation();
+  MATH::CTransformation endPose;
+  GetBoneEndTransform(firstOldBone, endPose);
+  const MATH::CVector3 end = endPose.GetTranslation();
+  const LONG chainType = GetChainType(ChainBone(firstOldBone.GetRef()).GetJoint());
+  return CreateChainOfType(parent, start, end, chainType);
+}
+
 void AddBonesFor(ChainRoot& root, const CRefArray& oldElements, LONG first, LONG last,
                  CRefArray& built) {
   if (!(first < last)) return;

@@ -1,9 +1,9 @@
 // The steps the upper and the lower chain builders share: creating a chain
-// of the old chain's kind, adding a bone for each old bone, posing the new
+// of the old chain's kind from its first old bone, adding a bone for each old bone, posing the new
 // elements as the old ones, and hanging the effector under the last bone.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 
@@ -12,6 +12,13 @@ namespace orvane {
 // with align type 2. Invalid when the host creates none.
 XSI::ChainRoot CreateChainOfType(XSI::X3DObject& parent, const XSI::MATH::CVector3& start,
                                  const XSI::MATH::CVector3& end, XSI::LONG chainType);
+
+// Creates under parent, as CreateChainOfType does, the first piece of a new
+// chain replacing old elements from firstOldBone on: from the translation of
+// rootPose to where firstOldBone ends, of firstOldBone's "chntype" (read
+// through its joint). Invalid when the host creates none.
+XSI::ChainRoot CreateChainFrom(XSI::X3DObject& parent, const XSI::MATH::CTransformation& rootPose,
+                               const XSI::X3DObject& firstOldBone);
 
 // Appends to root one bone per old bone oldElements[i], i from first below
 // last, each ending where its old bone ends and of type 2 when the old bone's

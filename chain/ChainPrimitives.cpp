@@ -30,11 +30,6 @@ void SetChainIKMute(const ChainRoot& root, bool mute) {
   kinematicChain.PutParameterValue(L"muteikop", CValue(mute), kCurrentTime);
 }
 
-bool IsElementOfChain(const CRef& object, const CRef& root) {
-  ChainElement element(object);
-  return element.IsValid() && element.GetRoot().GetRef() == root;
-}
-
 CRef FirstBone(const ChainRoot& root) {
   CRefArray bones = root.GetBones();
   return bones.GetCount() > 0 ? bones[0] : CRef();

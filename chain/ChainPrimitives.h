@@ -2,7 +2,7 @@
 // mute switch.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 
@@ -18,10 +18,6 @@ void GetBoneEndTransform(const XSI::X3DObject& bone, const XSI::CRefArray& bones
 // bone; the other bones' switches are left as they are. A chain without
 // bones is left alone.
 void SetChainIKMute(const XSI::ChainRoot& root, bool mute);
-
-// True when object is an element (root, bone or effector) of the chain whose
-// root is root.
-bool IsElementOfChain(const XSI::CRef& object, const XSI::CRef& root);
 
 // The first bone of root's chain; empty when it has none.
 XSI::CRef FirstBone(const XSI::ChainRoot& root);

@@ -1,10 +1,20 @@
 #include "chain/ElementIndex.h"
 
-#include "chain/ChainPrimitives.h"
-
 namespace orvane {
 
 using namespace XSI;
+
+bool IsElementOfChain(const CRef& object, const CRef& root) {
+  ChainElement element(object);
+  return element.IsValid() && element.GetRoot().GetRef() == root;
+}
+
+long FindRefIndex(const CRef& object, const CRefArray& list) {
+  for (LONG i = 0; i < list.GetCount(); ++i) {
+    if (list[i] == object) return i;
+  }
+  return -1;
+}
 
 ElementIndex::ElementIndex(const CRefArray& oldElements) : elements_(oldElements) {
   const LONG count = oldElements.GetCount();
@@ -22,12 +32,7 @@ ElementIndex::ElementIndex(const CRefArray& oldElements) : elements_(oldElements
 
 LONG ElementIndex::Of(const CRef& object) const {
   const LONG count = elements_.GetCount();
-  if (!structural_) {
-    for (LONG j = 0; j < count; ++j) {
-      if (elements_[j] == object) return j;
-    }
-    return -1;
-  }
+  if (!structural_) return FindRefIndex(object, elements_);
   // The list holds exactly this chain's elements, each once.
   if (!IsElementOfChain(object, root_)) return -1;
   if (object == root_) return 0;

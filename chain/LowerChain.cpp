@@ -1,15 +1,14 @@
-// SplitJob::BuildLowerChain: the chain that replaces the bones after the
-// split bone and the old effector, built under the new upper effector.
+#include "chain/LowerChain.h"
+
 #include "chain/ChainBuilding.h"
 #include "chain/ChainPrimitives.h"
-#include "job/SplitJob.h"
 
 namespace orvane {
 
 using namespace XSI;
 
-void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
-                               const X3DObject& newUpperRoot, CRef& newLowerRoot) {
+void BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld, const X3DObject& newUpperRoot,
+                     CRef& newLowerRoot) {
   const LONG n = lowerOld.GetCount();
   X3DObject parent(ChainRoot(newUpperRoot.GetRef()).GetEffector().GetRef());
   X3DObject firstOldBone(lowerOld[0]);
@@ -17,13 +16,7 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
   // The new root takes the new upper effector's pose, read now that the
   // upper chain is complete.
   MATH::CTransformation rootPose = parent.GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-  MATH::CVector3 start = rootPose.GetTranslation();
-  MATH::CTransformation endPose;
-  GetBoneEndTransform(firstOldBone, endPose);
-  MATH::CVector3 end = endPose.GetTranslation();
-
-  const LONG chainType = GetChainType(ChainBone(lowerOld[0]).GetJoint());
-  ChainRoot root = CreateChainOfType(parent, start, end, chainType);
+  ChainRoot root = CreateChainFrom(parent, rootPose, firstOldBone);
 
   // built[k] is the new element made for lowerOld[k], empty where the host
   // made none; the old effector (last entry) gets the new effector, no bone.

@@ -1,10 +1,13 @@
-// SplitJob::SplitBone and the hand-over of the old chain's roles: references,
-// children, envelopes, and last the names, once the old chain is gone.
+// The hand-over of the old chain's roles: references, children, envelopes,
+// and last the names, once the old chain is gone.
+#include "chain/SplitBone.h"
+
+#include "binding/ModuleLog.h"
+#include "binding/ScriptLine.h"
 #include "chain/ChainPrimitives.h"
 #include "chain/ElementIndex.h"
-#include "envelope/EnvelopeSnapshot.h"
-#include "job/SplitJob.h"
-#include "plugin/ScriptLine.h"
+#include "chain/LowerChain.h"
+#include "chain/UpperChain.h"
 
 namespace orvane {
 
@@ -33,16 +36,17 @@ CString Quoted(const CString& name) { return CString(L"\"") + name + CString(L"\
 
 }  // namespace
 
-void SplitJob::SplitBone(const CRef& object) {
+bool SplitBone(Application& application, const CRef& object,
+               const std::vector<CRefArray*>& references, const RebindEnvelopes& rebindEnvelopes) {
   X3DObject candidate(object);
-  if (!candidate.IsValid() || !candidate.IsA(siChainBoneID)) return;
+  if (!candidate.IsValid() || !candidate.IsA(siChainBoneID)) return true;
 
   ChainBone bone(object);
   ChainRoot root = bone.GetRoot();
   CRefArray bones = root.GetBones();
   const LONG count = bones.GetCount();
   const LONG k = bone.GetIndex();
-  if (!(k < count)) return;  // the last bone is never split
+  if (!(k < count)) return true;  // the last bone is never split
 
   CRefArray upperOld;
   CRefArray lowerOld;
@@ -73,11 +77,12 @@ void SplitJob::SplitBone(const CRef& object) {
       RunScriptLine(application,
                     ScriptLine(kDeleteObj, CString(kBranchMarker) + newUpperRoot.GetFullName()));
     }
-    LogError(CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) +
-             CString(L": the host did not create every new chain element; the chain is left "
-                     L"as it was."));
-    splitFailed = true;
-    return;
+    LogModuleError(
+        application,
+        CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) +
+            CString(L": the host did not create every new chain element; the chain is left "
+                    L"as it was."));
+    return false;
   }
 
   CRefArray oldElements = upperOld;
@@ -88,9 +93,9 @@ void SplitJob::SplitBone(const CRef& object) {
   extraDeformers.Add(newUpperEffector);
   extraDeformers.Add(newLowerRoot);
 
-  ReplaceReferences(newElements, oldElements);
+  ReplaceReferences(references, newElements, oldElements);
   MoveChildren(newElements, oldElements);
-  const bool rebound = RebindEnvelopesOfChain(root, newElements, oldElements, extraDeformers);
+  const bool rebound = rebindEnvelopes(root, newElements, oldElements, extraDeformers);
 
   CStringArray oldNames(oldElements.GetCount());
   for (LONG i = 0; i < oldElements.GetCount(); ++i) {
@@ -100,35 +105,39 @@ void SplitJob::SplitBone(const CRef& object) {
   // The old chain goes only when it holds nothing else and no envelope still
   // needs it; otherwise it stays, and the failure is reported.
   const CString oldRootName = SIObject(oldElements[0]).GetFullName();
+  bool failed = false;
   CRef stranded = FindStrandedObject(root);
   if (stranded.IsValid()) {
-    LogError(CString(L"kept the old chain ") + Quoted(oldRootName) + CString(L": ") +
-             Quoted(SIObject(stranded).GetFullName()) +
-             CString(L" could not be moved to the new chains."));
-    splitFailed = true;
+    LogModuleError(application, CString(L"kept the old chain ") + Quoted(oldRootName) +
+                                    CString(L": ") + Quoted(SIObject(stranded).GetFullName()) +
+                                    CString(L" could not be moved to the new chains."));
+    failed = true;
   } else if (!rebound) {
-    LogError(CString(L"kept the old chain ") + Quoted(oldRootName) +
-             CString(L": an envelope could not be moved to the new chains."));
-    splitFailed = true;
+    LogModuleError(application,
+                   CString(L"kept the old chain ") + Quoted(oldRootName) +
+                       CString(L": an envelope could not be moved to the new chains."));
+    failed = true;
   } else {
     CScriptErrorDescriptor deleted =
         RunScriptLine(application, ScriptLine(kDeleteObj, CString(kBranchMarker) + oldRootName));
     if (deleted.GetCode() != CStatus::OK) {
-      LogError(CString(L"could not delete the old chain ") + Quoted(oldRootName) + CString(L": ") +
-               deleted.GetDescription());
-      splitFailed = true;
+      LogModuleError(application, CString(L"could not delete the old chain ") +
+                                      Quoted(oldRootName) + CString(L": ") +
+                                      deleted.GetDescription());
+      failed = true;
     }
   }
 
   for (LONG i = 0; i < newElements.GetCount(); ++i) {
     SIObject(newElements[i]).PutName(oldNames[i]);
   }
+  return !failed;
 }
 
-void SplitJob::ReplaceReferences(const CRefArray& newElements, const CRefArray& oldElements) {
+void ReplaceReferences(const std::vector<CRefArray*>& references, const CRefArray& newElements,
+                       const CRefArray& oldElements) {
   const ElementIndex index(oldElements);
-  CRefArray* lists[] = {&pendingBones, &savedSelection};
-  for (CRefArray* list : lists) {
+  for (CRefArray* list : references) {
     for (LONG i = 0; i < list->GetCount(); ++i) {
       const LONG j = index.Of((*list)[i]);
       if (j >= 0) (*list)[i] = newElements[j];
@@ -136,7 +145,7 @@ void SplitJob::ReplaceReferences(const CRefArray& newElements, const CRefArray& 
   }
 }
 
-void SplitJob::MoveChildren(const CRefArray& newElements, const CRefArray& oldElements) {
+void MoveChildren(const CRefArray& newElements, const CRefArray& oldElements) {
   for (LONG i = 0; i < oldElements.GetCount(); ++i) {
     CRefArray children = X3DObject(oldElements[i]).GetChildren();
     X3DObject(newElements[i]).AddChild(children);

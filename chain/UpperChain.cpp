@@ -1,29 +1,22 @@
-// SplitJob::BuildUpperChain: the chain that replaces the old root and the
-// bones down to the split bone, built beside the old chain.
+#include "chain/UpperChain.h"
+
 #include "chain/ChainBuilding.h"
 #include "chain/ChainPrimitives.h"
-#include "job/SplitJob.h"
 
 namespace orvane {
 
 using namespace XSI;
 
-void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
-                               const CRefArray& upperOld, CRef& newUpperEffector) {
+void BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew, const CRefArray& upperOld,
+                     CRef& newUpperEffector) {
   const LONG n = upperOld.GetCount();
   X3DObject oldRoot(upperOld[0]);
   X3DObject firstOldBone(upperOld[1]);
   X3DObject parent(oldRoot.GetParent());
 
   MATH::CTransformation rootPose = oldRoot.GetKinematics().GetGlobal().GetTransform(kCurrentTime);
-  MATH::CVector3 start = rootPose.GetTranslation();
-  MATH::CTransformation endPose;
-  GetBoneEndTransform(firstOldBone, endPose);
-  MATH::CVector3 end = endPose.GetTranslation();
-
   // The first old bone alone decides the kind of the new chain.
-  const LONG chainType = GetChainType(ChainBone(upperOld[1]).GetJoint());
-  ChainRoot root = CreateChainOfType(parent, start, end, chainType);
+  ChainRoot root = CreateChainFrom(parent, rootPose, firstOldBone);
 
   // built[i] is the new element made for upperOld[i]; it stays empty where
   // the host made none, so the caller can tell the build is incomplete.

@@ -1,22 +1,22 @@
 // Rebinding recorded meshes to the elements that replace a split chain, with
 // every recorded weight carried over unchanged.
-#include <utility>
-#include <vector>
+#include "envelope/EnvelopeRebind.h"
 
+#include <utility>
+
+#include "binding/ModuleLog.h"
+#include "binding/ScriptLine.h"
 #include "chain/ElementIndex.h"
-#include "envelope/EnvelopeSnapshot.h"
-#include "job/SplitJob.h"
-#include "plugin/ScriptLine.h"
 
 namespace orvane {
 
 using namespace XSI;
 
-bool SplitJob::RebindEnvelopesOfChain(const ChainRoot& oldRoot, const CRefArray& newElements,
-                                      const CRefArray& oldElements,
-                                      const CRefArray& extraDeformers) {
+bool RebindEnvelopesOfChain(const std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots,
+                            const ChainRoot& oldRoot, const CRefArray& newElements,
+                            const CRefArray& oldElements, const CRefArray& extraDeformers) {
   bool allRebound = true;
-  for (auto& snapshot : snapshots) {
+  for (const auto& snapshot : snapshots) {
     if (snapshot && snapshot->IsBoundToChain(oldRoot)) {
       allRebound = snapshot->Rebind(newElements, oldElements, extraDeformers) && allRebound;
     }
@@ -45,13 +45,17 @@ bool EnvelopeSnapshot::Rebind(const CRefArray& newElements, const CRefArray& old
     // The old envelope is gone and no new one took its place: put the
     // recorded one back, so the mesh keeps its weights on the old chain.
     if (ApplyCarriedOver(deformers) != Outcome::Applied) {
-      LogError(CString(L"the envelope of \"") + name +
-               CString(L"\" could not be restored; its weights are kept only by this run."));
+      Application application;
+      LogModuleError(
+          application,
+          CString(L"the envelope of \"") + name +
+              CString(L"\" could not be restored; its weights are kept only by this run."));
       return false;
     }
   }
-  LogError(CString(L"could not rebind the envelope of \"") + name +
-           CString(L"\" to the new chains; it stays on the old chain."));
+  Application application;
+  LogModuleError(application, CString(L"could not rebind the envelope of \"") + name +
+                                  CString(L"\" to the new chains; it stays on the old chain."));
   return false;
 }
 
@@ -101,10 +105,6 @@ EnvelopeSnapshot::Outcome EnvelopeSnapshot::ApplyCarriedOver(const CRefArray& ta
   weights = std::move(working);
   deformers = newDeformers;
   return Outcome::Applied;
-}
-
-void EnvelopeSnapshot::LogError(const CString& message) const {
-  Application().LogMessage(CString(L"Orvane: ") + message, siErrorMsg);
 }
 
 }  // namespace orvane

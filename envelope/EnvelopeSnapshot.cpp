@@ -1,8 +1,7 @@
-// Envelope snapshots, and SplitJob::SnapshotEnvelopes that takes them.
+// Envelope snapshots, and the search that takes them.
 #include "envelope/EnvelopeSnapshot.h"
 
-#include "chain/ChainPrimitives.h"
-#include "job/SplitJob.h"
+#include "chain/ElementIndex.h"
 
 namespace orvane {
 
@@ -20,10 +19,7 @@ EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef, const CRefArray& envelop
 }
 
 bool EnvelopeSnapshot::HasDeformer(const CRef& object) const {
-  for (LONG i = 0; i < deformers.GetCount(); ++i) {
-    if (deformers[i] == object) return true;
-  }
-  return false;
+  return FindRefIndex(object, deformers) >= 0;
 }
 
 bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
@@ -36,14 +32,8 @@ bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
   return false;
 }
 
-long FindRefIndex(const CRef& object, const CRefArray& list) {
-  for (LONG i = 0; i < list.GetCount(); ++i) {
-    if (list[i] == object) return i;
-  }
-  return -1;
-}
-
-void SplitJob::SnapshotEnvelopes() {
+void SnapshotEnvelopes(Application& application,
+                       std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots) {
   X3DObject sceneRoot = application.GetActiveSceneRoot();
   CRefArray meshes = sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
   for (LONG i = 0; i < meshes.GetCount(); ++i) {

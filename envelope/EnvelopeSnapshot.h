@@ -2,7 +2,10 @@
 // up to date by each rebind.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include <memory>
+#include <vector>
+
+#include "binding/HostSdk.h"
 
 namespace orvane {
 
@@ -40,10 +43,12 @@ class EnvelopeSnapshot {
   // Replaces the mesh's envelopes by one on target, with the recorded
   // weights carried over; on success the snapshot takes the new envelope.
   Outcome ApplyCarriedOver(const XSI::CRefArray& target);
-  void LogError(const XSI::CString& message) const;
 };
 
-// Index of the first entry of list that is object; -1 when none is.
-long FindRefIndex(const XSI::CRef& object, const XSI::CRefArray& list);
+// Appends to snapshots one snapshot of the first envelope of every polygon
+// mesh under the active scene root that has an envelope, in the order of the
+// scene's recursive search. The caller owns the list. Linear in the scene.
+void SnapshotEnvelopes(XSI::Application& application,
+                       std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots);
 
 }  // namespace orvane

@@ -1,7 +1,7 @@
 // Turning the user's selection into the objects a run processes.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

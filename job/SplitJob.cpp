@@ -1,7 +1,10 @@
 #include "job/SplitJob.h"
 
-#include "envelope/EnvelopeSnapshot.h"
-#include "plugin/ScriptLine.h"
+#include "binding/ScriptLine.h"
+#include "chain/LowerChain.h"
+#include "chain/SplitBone.h"
+#include "chain/UpperChain.h"
+#include "envelope/EnvelopeRebind.h"
 
 namespace orvane {
 
@@ -53,8 +56,42 @@ void SplitJob::RestoreSelection() {
   }
 }
 
-void SplitJob::LogError(const CString& message) {
-  application.LogMessage(CString(L"Orvane: ") + message, siErrorMsg);
+void SplitJob::SnapshotEnvelopes() { orvane::SnapshotEnvelopes(application, snapshots); }
+
+void SplitJob::SplitBone(const CRef& object) {
+  const RebindEnvelopes rebind = [this](const ChainRoot& oldRoot, const CRefArray& newElements,
+                                        const CRefArray& oldElements,
+                                        const CRefArray& extraDeformers) {
+    return RebindEnvelopesOfChain(oldRoot, newElements, oldElements, extraDeformers);
+  };
+  if (!orvane::SplitBone(application, object, {&pendingBones, &savedSelection}, rebind)) {
+    splitFailed = true;
+  }
+}
+
+void SplitJob::ReplaceReferences(const CRefArray& newElements, const CRefArray& oldElements) {
+  orvane::ReplaceReferences({&pendingBones, &savedSelection}, newElements, oldElements);
+}
+
+void SplitJob::MoveChildren(const CRefArray& newElements, const CRefArray& oldElements) {
+  orvane::MoveChildren(newElements, oldElements);
+}
+
+void SplitJob::BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew,
+                               const CRefArray& upperOld, CRef& newUpperEffector) {
+  orvane::BuildUpperChain(newUpperRoot, upperNew, upperOld, newUpperEffector);
+}
+
+void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
+                               const X3DObject& newUpperRoot, CRef& newLowerRoot) {
+  orvane::BuildLowerChain(lowerNew, lowerOld, newUpperRoot, newLowerRoot);
+}
+
+bool SplitJob::RebindEnvelopesOfChain(const ChainRoot& oldRoot, const CRefArray& newElements,
+                                      const CRefArray& oldElements,
+                                      const CRefArray& extraDeformers) {
+  return orvane::RebindEnvelopesOfChain(snapshots, oldRoot, newElements, oldElements,
+                                        extraDeformers);
 }
 
 }  // namespace orvane

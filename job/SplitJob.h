@@ -3,15 +3,15 @@
 //
 // A job is created empty, runs once and is destroyed: Run resets the actor,
 // saves the selection, snapshots every enveloped mesh, splits each pending
-// object in turn and restores the selection. The chain builders, the split
-// and the envelope rebinding are members defined with their subsystems
-// (chain/, envelope/).
+// object in turn and restores the selection. The members that build, split
+// and rebind hand the job's state to the functions of chain/ and envelope/
+// that do the work.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 
@@ -32,12 +32,14 @@ class SplitJob {
   void RestoreSelection();
 
   // Records the first envelope of every enveloped polygon mesh, in the order
-  // of the scene search.
+  // of the scene search, into snapshots (SnapshotEnvelopes of envelope/).
   void SnapshotEnvelopes();
 
   // Splits the chain of object after it when object is a chain bone that is
-  // not its chain's last; passes over anything else. Rewrites pendingBones
-  // and savedSelection where they name old elements.
+  // not its chain's last; passes over anything else (SplitBone of chain/).
+  // Rewrites pendingBones and savedSelection where they name old elements,
+  // rebinds through RebindEnvelopesOfChain, and sets splitFailed when the
+  // split was abandoned or its old chain kept.
   void SplitBone(const XSI::CRef& object);
   // Overwrites each entry of pendingBones, then of savedSelection, that is
   // oldElements[j] (the first such j) with newElements[j].
@@ -73,9 +75,6 @@ class SplitJob {
   // Set when a split of this run was abandoned or its old chain kept; the
   // command then reports failure.
   bool splitFailed = false;
-
- private:
-  void LogError(const XSI::CString& message);
 };
 
 }  // namespace orvane

@@ -1,12 +1,14 @@
 // The module's four exports: registration, unloading, command definition and
-// command execution. No exception crosses into the host: each entry catches
-// everything, logs it and returns a failing status.
+// command execution. No exception crosses into the host: each entry runs its
+// work through one guard that catches everything, logs it and returns a
+// failing status.
 #include <exception>
 #include <string>
 
+#include "binding/HostSdk.h"
+#include "binding/ModuleLog.h"
 #include "job/SelectionGathering.h"
 #include "job/SplitJob.h"
-#include "plugin/HostSdk.h"
 #include "plugin/Registration.h"
 
 #ifdef _WIN32
@@ -21,10 +23,25 @@ using namespace XSI;
 namespace {
 
 CStatus ReportException(const char* entry, const char* what) {
-  std::string message = std::string("Orvane: ") + entry + " failed: " + what;
-  std::wstring wide(message.begin(), message.end());
-  Application().LogMessage(CString(wide.c_str()), siErrorMsg);
+  const std::string message = std::string(entry) + " failed: " + what;
+  const std::wstring wide(message.begin(), message.end());
+  Application application;
+  orvane::LogModuleError(application, CString(wide.c_str()));
   return CStatus::Fail;
+}
+
+// Runs body, the work of the export named entry, and returns its status; an
+// exception it throws is logged as "Orvane: <entry> failed: <what>" and
+// gives a failing status instead, so that none reaches the host.
+template <typename Body>
+CStatus Guarded(const char* entry, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    return ReportException(entry, e.what());
+  } catch (...) {
+    return ReportException(entry, "unknown exception");
+  }
 }
 
 }  // namespace
@@ -39,7 +56,7 @@ BOOL APIENTRY DllMain(HMODULE module, DWORD reason, LPVOID) {
 #endif
 
 ORVANE_EXPORT CStatus XSILoadPlugin(PluginRegistrar& registrar) {
-  try {
+  return Guarded("XSILoadPlugin", [&]() -> CStatus {
     const auto& r = orvane::kRegistration;
     registrar.PutAuthor(r.author);
     registrar.PutName(r.name);
@@ -48,17 +65,13 @@ ORVANE_EXPORT CStatus XSILoadPlugin(PluginRegistrar& registrar) {
     registrar.PutVersion(r.versionMajor, r.versionMinor);
     registrar.RegisterCommand(r.command, r.scriptName);
     return CStatus::OK;
-  } catch (const std::exception& e) {
-    return ReportException("XSILoadPlugin", e.what());
-  } catch (...) {
-    return ReportException("XSILoadPlugin", "unknown exception");
-  }
+  });
 }
 
 ORVANE_EXPORT CStatus XSIUnloadPlugin(const PluginRegistrar&) { return CStatus::OK; }
 
 ORVANE_EXPORT CStatus Orvane_Init(CRef& context) {
-  try {
+  return Guarded("Orvane_Init", [&]() -> CStatus {
     Context ctxt(context);
     Command command(ctxt.GetSource());
     const auto& d = orvane::kCommandDefinition;
@@ -66,17 +79,13 @@ ORVANE_EXPORT CStatus Orvane_Init(CRef& context) {
     command.PutTooltip(d.tooltip);
     command.SetFlag(d.flag, d.flagValue);
     return CStatus::OK;
-  } catch (const std::exception& e) {
-    return ReportException("Orvane_Init", e.what());
-  } catch (...) {
-    return ReportException("Orvane_Init", "unknown exception");
-  }
+  });
 }
 
 // Gathers the selected objects and runs one split job on them. Fails when a
 // split of the run had to be abandoned or its old chain could not go.
 ORVANE_EXPORT CStatus Orvane_Execute(CRef&) {
-  try {
+  return Guarded("Orvane_Execute", [&]() -> CStatus {
     CRefArray objects;
     orvane::CollectSelectedObjects(objects);
     bool failed = false;
@@ -86,9 +95,5 @@ ORVANE_EXPORT CStatus Orvane_Execute(CRef&) {
       failed = job.splitFailed;
     }
     return failed ? CStatus::Fail : CStatus::OK;
-  } catch (const std::exception& e) {
-    return ReportException("Orvane_Execute", e.what());
-  } catch (...) {
-    return ReportException("Orvane_Execute", "unknown exception");
-  }
+  });
 }

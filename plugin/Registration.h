@@ -2,7 +2,7 @@
 // command, and the command's definition.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

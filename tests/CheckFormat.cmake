@@ -2,7 +2,8 @@
 file(GLOB_RECURSE sources
   ${ROOT}/host/*.h ${ROOT}/host/*.cpp ${ROOT}/plugin/*.h ${ROOT}/plugin/*.cpp
   ${ROOT}/job/*.h ${ROOT}/job/*.cpp ${ROOT}/chain/*.h ${ROOT}/chain/*.cpp
-  ${ROOT}/envelope/*.h ${ROOT}/envelope/*.cpp ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp
+  ${ROOT}/envelope/*.h ${ROOT}/envelope/*.cpp
+  ${ROOT}/binding/*.h ${ROOT}/binding/*.cpp ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp
   ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}
   RESULT_VARIABLE rc ERROR_VARIABLE errors)

@@ -1,5 +1,6 @@
-// A host that fails half-way through a split: nothing the scene held is
-// lost, the log names what failed, and the command reports the failure.
+// SplitBone (chain/SplitBone.cpp) on a host that fails half-way through a
+// split: nothing the scene held is lost, the log names what failed, and the
+// command reports the failure.
 #include <map>
 
 #include "Fixtures.h"

@@ -2,7 +2,7 @@
 // every script line, so that a name in a line can never end its literal.
 #pragma once
 
-#include "plugin/HostSdk.h"
+#include "binding/HostSdk.h"
 
 namespace orvane {
 

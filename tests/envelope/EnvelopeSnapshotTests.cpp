@@ -1,6 +1,6 @@
 // Envelope snapshots: what EnvelopeSnapshot records of a mesh, which meshes
 // SplitJob::SnapshotEnvelopes records and in what order, and the look-ups
-// HasDeformer, IsBoundToChain and FindRefIndex.
+// HasDeformer and IsBoundToChain.
 #include "Fixtures.h"
 #include "envelope/EnvelopeSnapshot.h"
 #include "job/SplitJob.h"
@@ -164,34 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
-
-// FindRefIndex gives the first matching index, -1 for none.
-TEST_F(SnapshotTest, FindRefIndexGivesTheLowestIndexOrMinusOne) {
-  CRef a = host::AddNull(host::SceneRoot(), "A");
-  CRef b = host::AddNull(host::SceneRoot(), "B");
-  CRef c = host::AddNull(host::SceneRoot(), "C");
-  struct Case {
-    const char* rule;
-    CRef object;
-    std::vector<CRef> list;
-    long index;
-  };
-  const Case cases[] = {
-      // Nothing is found in an empty list.
-      {"empty list", a, {}, -1},
-      // An object that is not listed is not found.
-      {"absent", c, {a, b, a}, -1},
-      // With repeats, the lowest index wins.
-      {"repeated first", a, {a, b, a, b}, 0},
-      // With repeats further on, the lowest index still wins.
-      {"repeated later", b, {c, a, b, c, b}, 2},
-      // The last entry is found.
-      {"last", c, {a, b, c}, 2},
-  };
-  for (const Case& k : cases) {
-    EXPECT_EQ(k.index, orvane::FindRefIndex(k.object, ToArray(k.list))) << k.rule;
-  }
-}
 
 }  // namespace
 }  // namespace orvane_test

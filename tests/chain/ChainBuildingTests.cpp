@@ -1,5 +1,7 @@
-// The chain builders: SplitJob::BuildUpperChain and BuildLowerChain, called
-// on an old chain split after one of its bones.
+// The chain builders of chain/UpperChain.cpp and chain/LowerChain.cpp, with
+// the steps they share (chain/ChainBuilding.cpp), through SplitJob's
+// BuildUpperChain and BuildLowerChain, called on an old chain split after
+// one of its bones: each case builds both chains of one split.
 //
 //   parent                         parent
 //   '- R --- B1 --- B2 --- B3      |- R --- B1 --- B2 --- B3      (old, untouched)

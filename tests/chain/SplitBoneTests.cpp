@@ -1,6 +1,6 @@
-// The whole command, driven through the loader: splitting chains at the
-// selected bones, with poses, hierarchy, names, envelopes and selection
-// handed over to the new chains.
+// SplitBone (chain/SplitBone.cpp), through the whole command driven by the
+// loader: splitting chains at the selected bones, with poses, hierarchy,
+// names, envelopes and selection handed over to the new chains.
 #include <functional>
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "plugin/ScriptLine.h"
+#include "binding/ScriptLine.h"
 
 #include <string>
 

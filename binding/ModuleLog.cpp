@@ -1,0 +1,13 @@
+#include "binding/ModuleLog.h"
+
+namespace orvane {
+
+XSI::CString ModuleLogLine(const XSI::CString& message) {
+  return XSI::CString(L"Orvane: ") + message;
+}
+
+void LogModuleError(XSI::Application& application, const XSI::CString& message) {
+  application.LogMessage(ModuleLogLine(message), XSI::siErrorMsg);
+}
+
+}  // namespace orvane

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/InputError.h"
 #include "tools/JsonText.h"
 
 namespace orvane::tools {
-
-// Throws InputError "where: what".
-[[noreturn]] void Fail(const std::string& where, const std::string& what);
 
 // Throws unless value is an object whose keys are all among allowed.
 void CheckObject(const Json& value, const std::string& where, const std::string& field,

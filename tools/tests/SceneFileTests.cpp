@@ -7,10 +7,10 @@
 #include <random>
 
 #include "control/Host.h"
-#include "tools/ChainBuild.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
 #include "tools/JsonText.h"
+#include "tools/SceneChains.h"
 #include "tools/SceneFile.h"
 
 namespace orvane::tools {

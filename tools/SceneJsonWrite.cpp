@@ -60,24 +60,13 @@ Json WriteEnvelope(const EnvelopeRecord& envelope) {
   return value;
 }
 
-const char* TypeName(ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::kModel:
-      return "model";
-    case ObjectKind::kNull:
-      return "null";
-    case ObjectKind::kMesh:
-      return "mesh";
-    case ObjectKind::kChain:
-      return "chain";
-  }
-  return "null";
-}
+// The "type" of each kind of object, in the order of ObjectKind.
+const char* const kTypeNames[] = {"model", "null", "mesh", "chain"};
 
 Json WriteObject(const SceneRecord& record, size_t index) {
   const ObjectRecord& object = record.objects[index];
   Json entry{{"name", object.name},
-             {"type", TypeName(object.kind)},
+             {"type", kTypeNames[static_cast<int>(object.kind)]},
              {"parent", object.parent.empty() ? std::string(kSceneRootName) : object.parent}};
   if (object.kind == ObjectKind::kChain) {
     WriteChain(object.chain, object.placement, entry);

@@ -167,9 +167,6 @@ void ReadMesh(const Json& value, const std::string& where, MeshRecord& mesh) {
       mesh.polygons.push_back(indices);
     }
   }
-  if (const Json* envelope = Member(value, "envelope")) {
-    mesh.envelopes.push_back(ReadEnvelope(*envelope, where, mesh.points.size()));
-  }
 }
 
 // The kinds of object a file names in "type", with the keys each may have.
@@ -269,6 +266,15 @@ SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
     record.objects.reserve(objects->size());
     for (size_t i = 0; i < objects->size(); ++i) {
       record.objects.push_back(ReadObject((*objects)[i], i, source));
+    }
+    // Envelopes after every object, as they are applied once every object
+    // stands: an object's fault is reported before an envelope's.
+    for (size_t i = 0; i < objects->size(); ++i) {
+      ObjectRecord& object = record.objects[i];
+      const Json* envelope = Member((*objects)[i], "envelope");
+      if (object.kind != ObjectKind::kMesh || !envelope) continue;
+      object.mesh.envelopes.push_back(
+          ReadEnvelope(*envelope, ObjectWhere(source, object.name), object.mesh.points.size()));
     }
   }
   if (const Json* selection = Member(doc, "selection")) {

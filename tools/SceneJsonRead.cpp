@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 #include "tools/NameCheck.h"
 #include "tools/PoseJson.h"
 

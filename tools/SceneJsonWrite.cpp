@@ -1,7 +1,7 @@
 #include "tools/SceneJsonWrite.h"
 
 #include "tools/InputError.h"
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 #include "tools/NameCheck.h"
 #include "tools/PoseJson.h"
 #include "tools/SceneJsonRead.h"

@@ -1,5 +1,5 @@
-// Typed reading of JSON values from a scene file. Every function names the
-// place in the file (where: "FILE: object \"B2\"") and the field in the
+// Typed JSON values of scene files. Every reading function names the place
+// in the file (where: "FILE: object \"B2\"") and the field in the
 // InputError it throws when the value is not what it must be.
 #pragma once
 

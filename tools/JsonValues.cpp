@@ -1,4 +1,4 @@
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 
 #include <cmath>
 

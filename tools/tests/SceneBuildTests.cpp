@@ -56,6 +56,57 @@ TEST(SceneBuild, RecordOfTheBuiltSceneHoldsKindsNamesAndPoses) {
   EXPECT_FALSE(mesh.mesh.envelopes[0].meshBind);
 }
 
+// A record filled as an importer would, with no file behind it:
+// Rig (model)
+// `Armature (null, scaled by 2)
+//   `Hip -> Thigh -> Shin -> Foot (chain, 3D)
+// `Legs (mesh bound at an explicit pose)
+TEST(SceneBuild, AHandMadeRecordBuildsWithScaleAndBindPoses) {
+  SceneRecord record;
+  ObjectRecord model;
+  model.kind = ObjectKind::kModel;
+  model.name = "Rig";
+  ObjectRecord armature;
+  armature.kind = ObjectKind::kNull;
+  armature.name = "Armature";
+  armature.parent = "Rig";
+  armature.placement = {true, true, host::MakePose({0, 1, 0}, {0, 0, 0}, {2, 2, 2})};
+  ObjectRecord hip;
+  hip.kind = ObjectKind::kChain;
+  hip.name = "Hip";
+  hip.parent = "Rig.Armature";
+  hip.chain.is3D = true;
+  hip.chain.joints = {{0, 10, 0}, {0, 5, 0}, {0, 1, 0}};
+  hip.chain.bones = {{"Thigh", {}, std::nullopt, ""}, {"Shin", {}, std::nullopt, ""}};
+  hip.chain.effector.name = "Foot";
+  ObjectRecord legs;
+  legs.kind = ObjectKind::kMesh;
+  legs.name = "Legs";
+  legs.parent = "Rig";
+  legs.mesh.points = {{0, 9, 0}, {0, 4, 0}};
+  EnvelopeRecord envelope;
+  envelope.deformers = {"Rig.Thigh", "Rig.Shin"};
+  envelope.weights = {100, 0, 25, 75};
+  envelope.bind = {host::MakePose({0, 10, 0}), host::MakePose({0, 5, 0})};
+  envelope.meshBind = host::MakePose({0, 0, 1});
+  legs.mesh.envelopes = {envelope};
+  // Listed children first: the builder places parents first.
+  record.objects = {legs, hip, armature, model};
+  record.selection.items = {{"Rig.Shin", false, std::nullopt}};
+  BuildScene(record, "importer");
+
+  EXPECT_EQ(host::FullName(host::Parent(host::Find("Rig.Hip"))), "Rig.Armature");
+  EXPECT_EQ(host::Global(host::Find("Rig.Armature")).linear().col(0).norm(), 2.0);
+  EXPECT_TRUE(host::Is3DChain(host::Find("Rig.Hip")));
+  EXPECT_EQ(host::BoneTip(host::Find("Rig.Shin")), Eigen::Vector3d(0, 1, 0));
+  XSI::CRef skin = host::Envelopes(host::Find("Rig.Legs")).front();
+  EXPECT_EQ(host::Weights(skin), envelope.weights);
+  EXPECT_EQ(host::BindPose(skin, 1).matrix(), envelope.bind[1].matrix());
+  EXPECT_EQ(host::MeshBindPose(skin).matrix(), envelope.meshBind->matrix());
+  ASSERT_EQ(host::SelectionItems().size(), 1u);
+  EXPECT_EQ(host::FullName(host::SelectionItems()[0].ref), "Rig.Shin");
+}
+
 TEST(SceneBuild, EveryEnvelopeOfAMeshIsBuiltAndRecordedInOrder) {
   SceneRecord record = SmallRecord();
   EnvelopeRecord second;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "tools/Files.h"
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 
 namespace orvane::tools {
 

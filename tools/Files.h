@@ -1,16 +1,11 @@
 // Reading and writing whole files for the runner.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace orvane::tools {
+#include "tools/InputError.h"
 
-// A problem with the user's input (a file, a scene, a name, an option): the
-// runner prints the message and exits with code 2.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace orvane::tools {
 
 // The whole content of the file at path. Throws InputError naming the file
 // when it is missing or cannot be read.

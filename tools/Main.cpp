@@ -62,23 +62,19 @@ int main(int argc, char** argv) {
       "weight and deformed point stayed where it was, and save the result.");
   splitCommand->add_option("SCENE", split.scene,
                            "The scene file (default: the built-in demo arm).");
-  splitCommand
-      ->add_option("--select", split.selection.nodes, "Select the object of this full name.")
-      ->type_name("NAME")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  splitCommand
-      ->add_option("--branch", split.selection.branches,
-                   "Select the object of this full name as a branch (its descendants).")
-      ->type_name("NAME")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  splitCommand
-      ->add_option("--vertices", split.selection.vertices,
-                   "Select points of a mesh (sets the \"Vertex\" filter).")
-      ->type_name("MESH:I,J,...")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  // Selection options take one value each time they are given, and add up.
+  auto addSelection = [&](const char* name, std::vector<std::string>& values, const char* help,
+                          const char* typeName) {
+    splitCommand->add_option(name, values, help)
+        ->type_name(typeName)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  addSelection("--select", split.selection.nodes, "Select the object of this full name.", "NAME");
+  addSelection("--branch", split.selection.branches,
+               "Select the object of this full name as a branch (its descendants).", "NAME");
+  addSelection("--vertices", split.selection.vertices,
+               "Select points of a mesh (sets the \"Vertex\" filter).", "MESH:I,J,...");
   splitCommand->add_option("-o,--out", split.out,
                            "Write the resulting scene here (only when every check passed).");
   splitCommand->add_flag("--trace", split.trace, "Print the host's journal of calls.");

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 
 namespace orvane::tools {
 

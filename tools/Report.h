@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "tools/Snapshot.h"
+#include "tools/SceneCapture.h"
 
 namespace orvane::tools {
 

@@ -1,23 +1,24 @@
-// The selection part of scene files: selected objects (as nodes or
-// branches), selected vertices, and the selection filter.
+// The selection of a scene record in the host: made from the record, read
+// back into one, and made from the command line's options.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tools/JsonText.h"
+#include "tools/SceneRecord.h"
 
 namespace orvane::tools {
 
-// Replaces the host's selection by the one value ({"filter", "items"})
-// describes. where names the file in messages. Throws InputError for an
-// unknown filter, an unknown object, a vertex index past the mesh's points.
-void ReadSelection(const Json& value, const std::string& where);
+// Replaces the host's selection by the one selection describes, items in
+// order. source names the scene in messages. Throws InputError
+// "SelectionItemWhere(source, i): ..." for an unknown object, vertices of
+// an object that is no mesh, or a vertex index past the mesh's points.
+void BuildSelection(const SelectionRecord& selection, const std::string& source);
 
-// The JSON form of the host's current selection. Throws InputError for a
-// selected component that ReadSelection did not select (the control face
-// cannot read a component's indices).
-Json WriteSelection();
+// The host's current selection. Throws InputError for a selected component
+// that BuildSelection did not select (the control face cannot read a
+// component's indices).
+SelectionRecord RecordSelection();
 
 // Selection options of the command line.
 struct SelectionOptions {
@@ -27,9 +28,9 @@ struct SelectionOptions {
   bool Empty() const { return nodes.empty() && branches.empty() && vertices.empty(); }
 };
 
-// The selection value for options: nodes, then branches, then vertex groups,
-// with the "Vertex" filter when vertices are given. Throws InputError for a
+// The selection for options: nodes, then branches, then vertex groups, with
+// the "Vertex" filter when vertices are given. Throws InputError for a
 // --vertices value that is not MESH:I,J,...
-Json SelectionFromOptions(const SelectionOptions& options);
+SelectionRecord SelectionFromOptions(const SelectionOptions& options);
 
 }  // namespace orvane::tools

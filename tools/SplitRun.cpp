@@ -1,11 +1,15 @@
 #include "tools/SplitRun.h"
 
+#include <optional>
+
 #include "control/Host.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
 #include "tools/Report.h"
+#include "tools/SceneBuild.h"
+#include "tools/SceneCapture.h"
 #include "tools/SceneFile.h"
-#include "tools/Snapshot.h"
+#include "tools/SceneJsonRead.h"
 #include "tools/Svg.h"
 
 namespace orvane::tools {
@@ -46,16 +50,16 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     const std::string source = options.scene.empty() ? "demo scene (arm)" : options.scene;
     Json doc = options.scene.empty() ? BuiltInScene("arm")
                                      : ParseJson(ReadTextFile(options.scene), options.scene);
-    if (!options.selection.Empty()) {
-      if (!doc.is_object()) throw InputError(source + ": the scene file must be a JSON object");
-      doc["selection"] = SelectionFromOptions(options.selection);
-    }
+    std::optional<SelectionRecord> selection;
+    if (!options.selection.Empty()) selection = SelectionFromOptions(options.selection);
+    SceneRecord record = ReadSceneJson(doc, source);
+    if (selection) record.selection = *selection;
 
-    LoadScene(doc, source);
+    BuildScene(record, source);
     SceneCapture before = Capture();
     CapturePosed(before);
 
-    LoadScene(doc, source);
+    BuildScene(record, source);
     host::Plugin plugin(options.module);
     XSI::CStatus status = plugin.Run("Orvane");
 

@@ -25,8 +25,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // the command failed or a check did not pass
 inline constexpr int kExitInput = 2;   // bad input: nothing was run or written
 
-// Loads the scene, captures it (also in the test pose), loads it again,
-// runs the command "Orvane" through the plug-in loader, prints the host log
+// Reads the scene once into a record (the selection options replacing its
+// selection), builds it, captures it (also in the test pose), builds it
+// again, runs the command "Orvane" through the plug-in loader, prints the host log
 // (and the journal with trace) and the report to out, and writes the
 // picture and, when every check passed, the resulting scene. Returns
 // kExitInput with one message on err for bad input (nothing written),

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/Snapshot.h"
+#include "tools/SceneCapture.h"
 
 namespace orvane::tools {
 

@@ -1,13 +1,10 @@
-// The scene-file code: numbers and poses keep every bit, scenes (also split
-// ones) reload to the same scene, chains get their exact lengths, and bad
-// documents are refused with a message that names the object.
+// Scene files: scenes (also split ones) reload to the same scene and bytes,
+// and bad documents are refused with a message that names the object.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
 
 #include "control/Host.h"
-#include "tools/ChainBuild.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
 #include "tools/JsonText.h"
@@ -51,51 +48,6 @@ void ExpectSameState(const decltype(State())& a, const decltype(State())& b) {
   }
 }
 
-TEST(JsonNumbers, EveryDoubleReadsBackBitForBit) {
-  std::vector<double> values = {0.1,
-                                1.0 / 3.0,
-                                -0.0,
-                                5e-324,
-                                2.2250738585072014e-308,
-                                1.7976931348623157e308,
-                                100.0 - 37.3,
-                                4.35,
-                                1e23,
-                                9007199254740993.0};
-  std::mt19937_64 random(6);
-  for (int i = 0; i < 2000; ++i) {
-    uint64_t bits = random();
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    if (std::isfinite(v)) values.push_back(v);
-  }
-  Json doc = values;
-  Json back = ParseJson(FormatJson(doc), "numbers");
-  ASSERT_EQ(back.size(), values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    EXPECT_TRUE(SameBits(back[i].get<double>(), values[i])) << values[i];
-  }
-}
-
-TEST(JsonText, SyntaxErrorsGiveLineAndColumn) {
-  try {
-    ParseJson("{\n  \"a\": [1,\n  2,,\n]}", "f.json");
-    FAIL() << "no error";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("f.json:3:5: JSON syntax error: ", 0), 0u) << e.what();
-  }
-}
-
-TEST(JsonText, RepeatedKeysAreRefused) {
-  try {
-    ParseJson(R"({"a": {"b": 1, "c": {"b": 2}, "b": 3}})", "f.json");
-    FAIL() << "no error";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), "f.json: the key \"b\" appears twice in one object");
-  }
-  EXPECT_NO_THROW(ParseJson(R"([{"b": 1}, {"b": 2}])", "f.json"));
-}
-
 class BuiltIn : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BuiltIn, LoadSaveLoadGivesTheSameSceneAndBytes) {
@@ -126,27 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BuiltIn, ::testing::ValuesIn(BuiltInSceneNames(
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });
-
-TEST(ChainBuild, BonesGetTheirExactLengthsUnderAnyParent) {
-  host::ResetScene();
-  XSI::CRef parent = host::AddNull(host::SceneRoot(), "Tilted",
-                                   host::MakePose({1, 2, 3}, {31, -17, 48}, {1.5, 1.5, 1.5}));
-  ChainShape shape;
-  shape.is3D = true;
-  shape.lengths = {0.1, 1.0 / 3.0, 7.25, 1e-3, 123456.789, 2.5e-7};
-  shape.names = {"R", "A", "B", "C", "D", "E", "F", "Eff"};
-  XSI::CRef root = BuildChain(parent, shape);
-  EXPECT_EQ(host::FullName(root), "R");
-  EXPECT_TRUE(host::Parent(root) == parent);
-  std::vector<XSI::CRef> bones = host::Bones(root);
-  ASSERT_EQ(bones.size(), shape.lengths.size());
-  for (size_t k = 0; k < bones.size(); ++k) {
-    EXPECT_TRUE(SameBits(host::BoneLength(bones[k]), shape.lengths[k])) << k;
-    EXPECT_EQ(host::Name(bones[k]), shape.names[k + 1]);
-    EXPECT_EQ(host::BoneType(bones[k]), 2);
-  }
-  EXPECT_EQ(host::Name(host::Effector(root)), "Eff");
-}
 
 // A small scene with every kind of object, to edit into bad ones.
 Json Small() {

@@ -1,4 +1,4 @@
-#include "tools/Snapshot.h"
+#include "tools/SceneCapture.h"
 
 #include "control/Host.h"
 #include "tools/TestPose.h"

@@ -1,5 +1,5 @@
-// Typed reading of JSON values from a scene file. Every function names the
-// place in the file (where: "FILE: object \"B2\"") and the field in the
+// Typed JSON values of scene files. Every reading function names the place
+// in the file (where: "FILE: object \"B2\"") and the field in the
 // InputError it throws when the value is not what it must be.
 #pragma once
 
@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/InputError.h"
 #include "tools/JsonText.h"
 
 namespace orvane::tools {
-
-// Throws InputError "where: what".
-[[noreturn]] void Fail(const std::string& where, const std::string& what);
 
 // Throws unless value is an object whose keys are all among allowed.
 void CheckObject(const Json& value, const std::string& where, const std::string& field,

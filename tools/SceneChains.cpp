@@ -1,4 +1,4 @@
-#include "tools/ChainBuild.h"
+#include "tools/SceneChains.h"
 
 namespace orvane::tools {
 

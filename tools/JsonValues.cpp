@@ -1,14 +1,10 @@
-#include "tools/JsonRead.h"
+#include "tools/JsonValues.h"
 
 #include <cmath>
 
 #include "tools/Files.h"
 
 namespace orvane::tools {
-
-void Fail(const std::string& where, const std::string& what) {
-  throw InputError(where + ": " + what);
-}
 
 void CheckObject(const Json& value, const std::string& where, const std::string& field,
                  std::initializer_list<const char*> allowed) {
@@ -48,10 +44,7 @@ long ReadIndex(const Json& value, size_t limit, const std::string& where,
     Fail(where, field + " must be a non-negative integer, not " + value.dump());
   }
   auto index = value.get<unsigned long long>();
-  if (index >= limit) {
-    Fail(where,
-         field + " is " + std::to_string(index) + ", but there are only " + std::to_string(limit));
-  }
+  CheckIndex(index, limit, where, field);
   return static_cast<long>(index);
 }
 

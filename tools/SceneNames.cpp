@@ -1,0 +1,97 @@
+#include "tools/SceneNames.h"
+
+#include <queue>
+#include <tuple>
+#include <unordered_map>
+
+#include "tools/InputError.h"
+
+namespace orvane::tools {
+
+std::string DidYouMean(const std::string& name, const std::map<std::string, NameOwner>& declared) {
+  std::string hint;
+  for (const auto& [full, unused] : declared) {
+    if (full.size() > name.size() &&
+        full.compare(full.size() - name.size() - 1, std::string::npos, "." + name) == 0) {
+      hint = " (did you mean " + Quote(full) + "?)";
+    }
+  }
+  return hint;
+}
+
+SceneNames ResolveNames(const SceneRecord& record, const std::string& source) {
+  const std::vector<ObjectRecord>& objects = record.objects;
+  const size_t count = objects.size();
+  SceneNames names;
+  names.prefix.resize(count);
+  names.fullName.resize(count);
+  std::vector<bool> done(count, false);
+
+  // The objects waiting for each parent's full name, in record order.
+  std::unordered_map<std::string, std::vector<size_t>> waiting;
+  // Placed in the order of (pass, index): the pass an object is placed in
+  // is its parent's when the parent comes earlier in the record, else the
+  // one after; so the order is that of passes over the record, each placing
+  // every object whose parent is placed by then.
+  using Key = std::pair<size_t, size_t>;  // pass, index
+  std::priority_queue<Key, std::vector<Key>, std::greater<Key>> ready;
+  for (size_t i = 0; i < count; ++i) {
+    if (objects[i].parent.empty()) {
+      ready.push({0, i});
+    } else {
+      waiting[objects[i].parent].push_back(i);
+    }
+  }
+  auto declare = [&](const std::string& fullName, size_t i, bool isModel, const std::string& where,
+                     size_t pass) {
+    if (names.declared.count(fullName)) {
+      Fail(where, "the name " + Quote(fullName) + " is used twice (names are unique in a model)");
+    }
+    names.declared[fullName] = {i, isModel, isModel ? fullName + "." : names.prefix[i]};
+    auto it = waiting.find(fullName);
+    if (it == waiting.end()) return;
+    for (size_t child : it->second) ready.push({child > i ? pass : pass + 1, child});
+    waiting.erase(it);
+  };
+  while (!ready.empty()) {
+    auto [pass, i] = ready.top();
+    ready.pop();
+    const ObjectRecord& o = objects[i];
+    const std::string where = ObjectWhere(source, o.name);
+    if (!o.parent.empty()) {
+      const NameOwner& parent = names.declared.at(o.parent);
+      names.prefix[i] = parent.isModel ? parent.prefix : names.prefix[parent.object];
+    }
+    names.fullName[i] = names.prefix[i] + o.name;
+    declare(names.fullName[i], i, o.kind == ObjectKind::kModel, where, pass);
+    if (o.kind == ObjectKind::kChain) {
+      for (const ElementRecord& b : o.chain.bones) {
+        if (!b.name.empty())
+          declare(names.prefix[i] + b.name, i, false, ElementWhere(where, true, b.name), pass);
+      }
+      const ElementRecord& e = o.chain.effector;
+      if (!e.name.empty())
+        declare(names.prefix[i] + e.name, i, false, ElementWhere(where, false, e.name), pass);
+    }
+    done[i] = true;
+    names.order.push_back(i);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (done[i]) continue;
+    const ObjectRecord& o = objects[i];
+    const std::string where = ObjectWhere(source, o.name);
+    // A parent named by an object that could not be placed either: a loop.
+    std::string last = o.parent.substr(o.parent.rfind('.') + 1);
+    for (size_t j = 0; j < count; ++j) {
+      if (!done[j] && objects[j].name == last) {
+        Fail(where,
+             "its parent " + Quote(o.parent) + " is among its own descendants (the parents loop)");
+      }
+    }
+    Fail(where, "the parent " + Quote(o.parent) + " does not exist" +
+                    DidYouMean(o.parent, names.declared));
+  }
+  return names;
+}
+
+}  // namespace orvane::tools

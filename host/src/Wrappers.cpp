@@ -3,6 +3,7 @@
 // a line to the journal; a call on an invalid wrapper changes nothing.
 #include <sstream>
 
+#include "Counters.h"
 #include "Scene.h"
 
 namespace XSI {
@@ -128,6 +129,7 @@ CRefArray SceneItem::GetEnvelopes() const {
 
 CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBranchFlag,
                                  Envelope& envelope) {
+  host::detail::HostCallTimer timer;
   Object* o = Live(*this);
   if (!o || !o->mesh) return CStatus::InvalidArgument;
   auto& scene = Current();
@@ -150,6 +152,7 @@ CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBra
     for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : "") + Name(list[i]);
     return line + "]";
   });
+  host::detail::CountEnvelopeWeightsMade(scene.At(env).envelope->weights.size() * sizeof(double));
   envelope = Envelope(RefAccess::Make(env));
   return CStatus::OK;
 }
@@ -375,12 +378,15 @@ LONG CClusterPropertyElementArray::GetValueSize() const {
 }
 
 CDoubleArray CClusterPropertyElementArray::GetArray() const {
+  host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CDoubleArray();
+  host::detail::CountWeightsRead(e->weights.size() * sizeof(double));
   return CDoubleArray(e->weights.data(), static_cast<long>(e->weights.size()));
 }
 
 CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
+  host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CStatus::InvalidArgument;
   auto& scene = Current();
@@ -397,6 +403,7 @@ CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
     return CStatus::InvalidArgument;
   }
   std::copy(values.GetArray(), values.GetArray() + values.GetCount(), e->weights.begin());
+  host::detail::CountWeightsWritten(e->weights.size() * sizeof(double));
   scene.Journal([&] { return "PutArray " + mesh(); });
   return CStatus::OK;
 }

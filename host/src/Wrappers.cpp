@@ -152,7 +152,6 @@ CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBra
     for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : "") + Name(list[i]);
     return line + "]";
   });
-  host::detail::CountEnvelopeWeightsMade(scene.At(env).envelope->weights.size() * sizeof(double));
   envelope = Envelope(RefAccess::Make(env));
   return CStatus::OK;
 }
@@ -381,8 +380,9 @@ CDoubleArray CClusterPropertyElementArray::GetArray() const {
   host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CDoubleArray();
-  host::detail::CountWeightsRead(e->weights.size() * sizeof(double));
-  return CDoubleArray(e->weights.data(), static_cast<long>(e->weights.size()));
+  const std::vector<double>& weights = Current().Weights(*e);
+  host::detail::CountWeightsRead(weights.size() * sizeof(double));
+  return CDoubleArray(weights.data(), static_cast<long>(weights.size()));
 }
 
 CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
@@ -395,15 +395,15 @@ CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
     scene.Journal([&] { return "PutArray " + mesh() + " failed (injected)"; });
     return CStatus::Fail;
   }
-  if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != e->weights.size()) {
+  if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != scene.WeightCount(*e)) {
     scene.Journal([&] {
       return std::string("PutArray " + mesh() + " failed: " + std::to_string(values.GetCount()) +
-                         " values for " + std::to_string(e->weights.size()));
+                         " values for " + std::to_string(scene.WeightCount(*e)));
     });
     return CStatus::InvalidArgument;
   }
-  std::copy(values.GetArray(), values.GetArray() + values.GetCount(), e->weights.begin());
-  host::detail::CountWeightsWritten(e->weights.size() * sizeof(double));
+  scene.PutWeights(*e, values.GetArray());
+  host::detail::CountWeightsWritten(scene.WeightCount(*e) * sizeof(double));
   scene.Journal([&] { return "PutArray " + mesh(); });
   return CStatus::OK;
 }

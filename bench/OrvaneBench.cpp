@@ -69,18 +69,31 @@ class Summary {
     out << "\nTargets (ratios measured in this run)\n";
     Line(out, "1M x 32 split: weight-sized arrays the module made", Get(big, "module_arrays"), 2.0,
          "", "");
+    const bool readBack = Get(big, "copy_passes") > 3;
     Line(out, "1M x 32 split: weight-sized copy passes outside ApplyEnvelope",
          Get(big, "copy_passes"), 3.0, "",
          "the rebind reads the new envelope's weights back (GetArray) and then overwrites "
          "every one of them");
     Line(out, "1M x 32 split / the reference sequence", Get(big, "x_reference"), 1.10, "x",
-         "beyond the least work: the read-back of the new weights and the host's "
-         "nearest-deformer pass");
+         readBack ? "the rebind's read-back of the new weights (a copy into a new array, and "
+                    "the host's default weights computed for it)"
+                  : "work beyond the least: compare host_ms and module_ms");
     Line(out, "1M x 32 split with huge pages: the module's share / memcpy",
          Get(huge, "module_x_memcpy"), 5.0, "x",
-         "the module's arrays' first touch, the carry and the read-back copy");
+         readBack ? "the rebind's read-back copy into a new array"
+                  : "the first touch of the module's arrays and the carry");
+    const double hugeMemcpy = Get(huge, "memcpy_ms");
+    const double hugeReference = hugeMemcpy > 0 && Get(huge, "reference_ms") > 0
+                                     ? Get(huge, "reference_ms") / hugeMemcpy
+                                     : -1.0;
+    const std::string floor =
+        "the reference sequence alone is " + Fixed(hugeReference) +
+        "x memcpy with huge pages here (the first touch of its new arrays)" +
+        (readBack ? "; and the rebind's read-back, with the host's default weights" : "");
     Line(out, "1M x 32 split with huge pages: the whole split / memcpy", Get(huge, "x_memcpy"), 8.0,
-         "x", "page faults on every new array, the host's zero-fill and nearest-deformer pass");
+         "x", floor.c_str());
+    Line(out, "  (context) the reference sequence with huge pages / memcpy", hugeReference, -1.0,
+         "x", "");
     Line(out, "  (context) 1M x 32 split, 4 KiB pages / memcpy", Get(big, "x_memcpy"), -1.0, "x",
          "");
     Line(out, "  (context) 1M x 32 split, 4 KiB pages / the reference sequence",
@@ -99,8 +112,9 @@ class Summary {
            "figures are in bench/README.md\n";
     Line(out, "every-bone split: time per split x length, 2048 / 64 bones",
          small > 0 && large > 0 ? large / small : -1.0, 1.25, "x",
-         "the target holds for the case run alone (--benchmark_filter=SplitEveryBone); after "
-         "the big splits malloc's free lists are fragmented");
+         "the instructions per split x length are flat (callgrind), the time per "
+         "instruction is not: the name tables and objects outgrow the caches and "
+         "malloc_consolidate walks more free chunks");
     for (const char* nulls : {"1000", "10000", "100000"}) {
       Line(out, std::string("unrelated null, ") + nulls + " nulls + 100 meshes (ns per null)",
            Get(std::string("SplitUnrelated/nulls:") + nulls + "/meshes:100", "per_null_ns"), 100.0,
@@ -132,6 +146,12 @@ class Summary {
       }
     }
     return -1.0;
+  }
+
+  static std::string Fixed(double value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << value;
+    return text.str();
   }
 
   static void Line(std::ostream& out, const std::string& what, double value, double target,

@@ -108,8 +108,8 @@ class Summary {
     const double large = Get("SplitEveryBone/bones:2048", "per_split_x_len_ns");
     out << "  " << std::left << std::setw(72)
         << "every-bone split: instructions per split x length, 2048 / 64 bones"
-        << "not measured here (target <= 1.10x): the VM has no hardware counters; callgrind "
-           "figures are in bench/README.md\n";
+        << "not measured in this run: the VM has no hardware counters (target <= 1.10x; "
+           "met by callgrind, see bench/README.md)\n";
     Line(out, "every-bone split: time per split x length, 2048 / 64 bones",
          small > 0 && large > 0 ? large / small : -1.0, 1.25, "x",
          "the instructions per split x length are flat (callgrind), the time per "

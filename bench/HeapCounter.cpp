@@ -13,6 +13,8 @@ std::atomic<bool> counting{false};
 std::atomic<std::int64_t> live{0};
 std::atomic<std::int64_t> peak{0};
 std::atomic<std::int64_t> allocations{0};
+std::atomic<std::int64_t> large{INT64_MAX};
+std::atomic<std::int64_t> largeAllocations{0};
 
 void Add(std::int64_t bytes) {
   const std::int64_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
@@ -23,7 +25,9 @@ void Add(std::int64_t bytes) {
 
 }  // namespace
 
-void Start() {
+void Start(std::int64_t largeBytes) {
+  large.store(largeBytes, std::memory_order_relaxed);
+  largeAllocations.store(0, std::memory_order_relaxed);
   live.store(0, std::memory_order_relaxed);
   peak.store(0, std::memory_order_relaxed);
   allocations.store(0, std::memory_order_relaxed);
@@ -37,11 +41,16 @@ std::int64_t Stop() {
 
 std::int64_t Allocations() { return allocations.load(std::memory_order_relaxed); }
 
+std::int64_t LargeAllocations() { return largeAllocations.load(std::memory_order_relaxed); }
+
 void* Allocate(std::size_t size) {
   void* block = std::malloc(size ? size : 1);
   if (!block) throw std::bad_alloc();
   if (counting.load(std::memory_order_relaxed)) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (static_cast<std::int64_t>(size) >= large.load(std::memory_order_relaxed)) {
+      largeAllocations.fetch_add(1, std::memory_order_relaxed);
+    }
     Add(static_cast<std::int64_t>(malloc_usable_size(block)));
   }
   return block;

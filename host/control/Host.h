@@ -223,4 +223,23 @@ class Plugin {
   std::unique_ptr<Impl> impl_;
 };
 
+// --- weight traffic, for the benchmarks
+
+// What the SDK calls that move envelope weights did while counting was on:
+// GetArray and PutArray of an envelope's weights, the SDK's ApplyEnvelope
+// and the RemoveFlexEnv command. hostSeconds is the time spent inside them.
+// A transfer of at least the largeBytes given to CountWeightTraffic counts
+// as large too.
+struct WeightTraffic {
+  double hostSeconds = 0.0;
+  long reads = 0, writes = 0;
+  long largeReads = 0, largeWrites = 0;
+  long long bytesRead = 0, bytesWritten = 0;
+  long envelopeArrays = 0;  // weight arrays made by ApplyEnvelope
+  long long envelopeBytes = 0;
+};
+// Starts counting from zero (on), or stops it and keeps the counts (off).
+void CountWeightTraffic(bool on, std::size_t largeBytes = 0);
+WeightTraffic GetWeightTraffic();
+
 }  // namespace host

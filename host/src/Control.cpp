@@ -252,7 +252,7 @@ CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
   if (!env) throw Error("ApplyEnvelope " + FullName(mesh) + ": no valid deformer");
   auto& e = *scene.At(env).envelope;
   if (!weights.empty()) {
-    if (weights.size() != e.weights.size()) {
+    if (weights.size() != scene.WeightCount(e)) {
       std::string message = "ApplyEnvelope " + FullName(mesh) + ": " +
                             std::to_string(weights.size()) + " weights for " +
                             std::to_string(m.mesh->points.size()) + " points x " +
@@ -260,7 +260,7 @@ CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
       scene.RemoveEnvelope(env);  // only the new one: the mesh's earlier envelopes stay
       throw Error(message);
     }
-    e.weights = weights;
+    scene.PutWeights(e, weights.data());
   }
   return Make(env);
 }
@@ -270,7 +270,7 @@ std::vector<CRef> Deformers(const CRef& envelope) {
   return out;
 }
 std::vector<double> Weights(const CRef& envelope) {
-  return NeedEnvelope(envelope, "Weights").envelope->weights;
+  return Current().Weights(*NeedEnvelope(envelope, "Weights").envelope);
 }
 Pose BindPose(const CRef& envelope, size_t deformer) {
   auto& e = *NeedEnvelope(envelope, "BindPose").envelope;
@@ -303,7 +303,8 @@ std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh) {
     for (size_t p = 0; p < points.size(); ++p) out[p] = g * points[p];
     return out;
   }
-  const auto& e = *scene.At(m.mesh->envelopes.front()).envelope;
+  auto& e = *scene.At(m.mesh->envelopes.front()).envelope;
+  const std::vector<double>& weights = scene.Weights(e);
   std::vector<Pose> skin;
   for (size_t d = 0; d < e.deformers.size(); ++d) {
     skin.push_back(scene.Global(e.deformers[d]) * e.bindPoses[d].inverse(Eigen::Affine));
@@ -313,7 +314,7 @@ std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh) {
     Eigen::Vector3d rest = e.meshBind * points[p];
     Eigen::Vector3d sum = Eigen::Vector3d::Zero();
     for (size_t d = 0; d < count; ++d) {
-      double w = e.weights[p * count + d];
+      double w = weights[p * count + d];
       if (w != 0.0) sum += (w / 100.0) * (skin[d] * rest);
     }
     out[p] = sum;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "Counters.h"
 #include "Scene.h"
 
 namespace host::detail {
@@ -29,22 +30,32 @@ Id Scene::ApplyEnvelope(Id mesh, const std::vector<Id>& asked) {
   e.mesh = mesh;
   e.deformers = deformers;
   e.meshBind = Global(mesh);
-  std::vector<Eigen::Vector3d> positions;
+  e.pendingDefaults = std::make_unique<DefaultWeightsSource>();
+  e.pendingDefaults->meshBind = e.meshBind;
   for (Id d : deformers) {
     e.bindPoses.push_back(Global(d));
-    positions.push_back(e.bindPoses.back().translation());
+    e.pendingDefaults->deformerPositions.push_back(e.bindPoses.back().translation());
     At(d).deformedEnvelopes.push_back(env.id);
   }
-  // Each point goes 100 to its nearest deformer, ties to the first.
-  const size_t count = deformers.size();
-  const std::vector<Eigen::Vector3d>& points = m.mesh->points;
+  m.mesh->envelopes.push_back(env.id);
+  return env.id;
+}
+
+// The default weights: each point goes 100 to its nearest deformer, ties to
+// the first, from the positions recorded at application (the mesh's points
+// never change), so they are the same whenever they are computed.
+std::vector<double>& Scene::Weights(EnvelopeData& e) {
+  if (!e.pendingDefaults) return e.weights;
+  const DefaultWeightsSource& from = *e.pendingDefaults;
+  const size_t count = from.deformerPositions.size();
+  const std::vector<Eigen::Vector3d>& points = At(e.mesh).mesh->points;
   e.weights.assign(points.size() * count, 0.0);
   for (size_t p = 0; p < points.size(); ++p) {
-    Eigen::Vector3d at = e.meshBind * points[p];
+    Eigen::Vector3d at = from.meshBind * points[p];
     size_t best = 0;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (size_t d = 0; d < count; ++d) {
-      double distance = (positions[d] - at).squaredNorm();
+      double distance = (from.deformerPositions[d] - at).squaredNorm();
       if (distance < bestDistance) {
         bestDistance = distance;
         best = d;
@@ -52,8 +63,24 @@ Id Scene::ApplyEnvelope(Id mesh, const std::vector<Id>& asked) {
     }
     e.weights[p * count + best] = 100.0;
   }
-  m.mesh->envelopes.push_back(env.id);
-  return env.id;
+  e.pendingDefaults.reset();
+  CountEnvelopeWeightsMade(e.weights.size() * sizeof(double));
+  return e.weights;
+}
+
+size_t Scene::WeightCount(const EnvelopeData& e) const {
+  return At(e.mesh).mesh->points.size() * e.deformers.size();
+}
+
+void Scene::PutWeights(EnvelopeData& e, const double* values) {
+  const size_t count = WeightCount(e);
+  if (e.pendingDefaults) {
+    e.weights.assign(values, values + count);
+    e.pendingDefaults.reset();
+    CountEnvelopeWeightsMade(e.weights.size() * sizeof(double));
+  } else {
+    std::copy(values, values + count, e.weights.begin());
+  }
 }
 
 void Scene::RemoveEnvelopes(Id mesh) {
@@ -84,12 +111,13 @@ void Scene::DropDeformer(Id envelope, Id deformer) {
   if (at == e.deformers.end()) return;
   const size_t column = static_cast<size_t>(at - e.deformers.begin());
   const size_t count = e.deformers.size();
-  const size_t elements = count ? e.weights.size() / count : 0;
+  const std::vector<double>& weights = Weights(e);
+  const size_t elements = count ? weights.size() / count : 0;
   std::vector<double> kept;
   kept.reserve(elements * (count - 1));
   for (size_t p = 0; p < elements; ++p) {
     for (size_t d = 0; d < count; ++d) {
-      if (d != column) kept.push_back(e.weights[p * count + d]);
+      if (d != column) kept.push_back(weights[p * count + d]);
     }
   }
   e.weights = std::move(kept);

@@ -41,11 +41,23 @@ std::vector<Id> Scene::Children(Id id) const {
   return out;
 }
 
+// Walks up from id and, step for step, through ancestor's subtree in
+// pre-order; the side that ends first answers, so a small subtree deep in
+// the scene costs its own size, not its depth.
 bool Scene::IsAncestorOrSelf(Id ancestor, Id id) const {
-  for (Id a = id; a; a = At(a).parent) {
-    if (a == ancestor) return true;
+  auto next = [&](Id node) -> Id {
+    if (At(node).firstChild) return At(node).firstChild;
+    for (; node != ancestor; node = At(node).parent) {
+      if (At(node).nextSibling) return At(node).nextSibling;
+    }
+    return 0;
+  };
+  for (Id up = id, down = ancestor;;) {
+    if (up == ancestor || down == id) return true;
+    up = At(up).parent;
+    down = next(down);
+    if (!up || !down) return false;  // one side ended without meeting the other
   }
-  return false;
 }
 
 std::string Scene::RefuseReparent(Id child, Id newParent) const {

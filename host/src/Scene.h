@@ -55,12 +55,22 @@ struct MeshData {
   std::vector<Id> envelopes;  // in the order of application
 };
 
+// What an envelope's default weights come from, as at its application: they
+// are computed on the first read that no write came before.
+struct DefaultWeightsSource {
+  std::vector<Eigen::Vector3d> deformerPositions;  // global, at application
+  Affine meshBind = Affine::Identity();
+};
+
 struct EnvelopeData {
   Id mesh = 0;
   std::vector<Id> deformers;
-  std::vector<double> weights;  // element-major, percentages
+  // Element-major percentages; read through Scene::Weights, written through
+  // Scene::PutWeights, since they may not be computed yet.
+  std::vector<double> weights;
   std::vector<Affine> bindPoses;
   Affine meshBind = Affine::Identity();
+  std::unique_ptr<DefaultWeightsSource> pendingDefaults;  // null once computed or written
 };
 
 struct SubcomponentData {
@@ -166,6 +176,12 @@ class Scene {
   Id ApplyEnvelope(Id mesh, const std::vector<Id>& deformers);
   void RemoveEnvelopes(Id mesh);
   void RemoveEnvelope(Id envelope);  // one envelope, its mesh's others kept
+  // The envelope's weights, the default ones computed on first use.
+  std::vector<double>& Weights(EnvelopeData& e);
+  // The number of its weights: the mesh's points x the deformers.
+  size_t WeightCount(const EnvelopeData& e) const;
+  // Replaces its weights by WeightCount(e) values.
+  void PutWeights(EnvelopeData& e, const double* values);
   void ResetActor();
 
   // --- selection

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <sstream>
 
+#include "Counters.h"
 #include "Scene.h"
 
 namespace host::detail {
@@ -47,6 +48,7 @@ std::string RunDeleteObj(Scene& scene, const std::vector<std::wstring>& args) {
 }
 
 std::string RunRemoveFlexEnv(Scene& scene, const std::vector<std::wstring>& args) {
+  HostCallTimer timer;
   Id id = scene.FindByFullName(args[0]);
   const Object* o = scene.Get(id);
   if (!o || !Is3D(o->kind)) return "RemoveFlexEnv: no object named \"" + ToUtf8(args[0]) + "\"";

@@ -3,6 +3,7 @@
 // a line to the journal; a call on an invalid wrapper changes nothing.
 #include <sstream>
 
+#include "Counters.h"
 #include "Scene.h"
 
 namespace XSI {
@@ -128,6 +129,7 @@ CRefArray SceneItem::GetEnvelopes() const {
 
 CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBranchFlag,
                                  Envelope& envelope) {
+  host::detail::HostCallTimer timer;
   Object* o = Live(*this);
   if (!o || !o->mesh) return CStatus::InvalidArgument;
   auto& scene = Current();
@@ -364,25 +366,30 @@ LONG CClusterPropertyElementArray::GetValueSize() const {
 }
 
 CDoubleArray CClusterPropertyElementArray::GetArray() const {
+  host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CDoubleArray();
-  return CDoubleArray(e->weights.data(), static_cast<long>(e->weights.size()));
+  const std::vector<double>& weights = Current().Weights(*e);
+  host::detail::CountWeightsRead(weights.size() * sizeof(double));
+  return CDoubleArray(weights.data(), static_cast<long>(weights.size()));
 }
 
 CStatus CClusterPropertyElementArray::PutArray(const CDoubleArray& values) {
+  host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CStatus::InvalidArgument;
   auto& scene = Current();
   auto mesh = [&] { return Name(e->mesh); };
   if (scene.FailsInjected(Operation::PutArray, e->mesh)) return CStatus::Fail;
-  if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != e->weights.size()) {
+  if (values.GetCount() < 0 || static_cast<size_t>(values.GetCount()) != scene.WeightCount(*e)) {
     scene.Journal([&] {
       return std::string("PutArray " + mesh() + " failed: " + std::to_string(values.GetCount()) +
-                         " values for " + std::to_string(e->weights.size()));
+                         " values for " + std::to_string(scene.WeightCount(*e)));
     });
     return CStatus::InvalidArgument;
   }
-  std::copy(values.GetArray(), values.GetArray() + values.GetCount(), e->weights.begin());
+  scene.PutWeights(*e, values.GetArray());
+  host::detail::CountWeightsWritten(scene.WeightCount(*e) * sizeof(double));
   scene.Journal([&] { return "PutArray " + mesh(); });
   return CStatus::OK;
 }

@@ -96,6 +96,54 @@ TEST_F(EnvelopeTest, FirstWeightsGiveEachPointAllToItsNearestDeformerTiesToTheFi
   EXPECT_EQ(Values(envelope.GetWeights(0.0).GetArray()), Values(envelope.GetWeights().GetArray()));
 }
 
+// The host computes the first weights when they are first read; whatever
+// happens in between, a read gives the weights of the application.
+TEST_F(EnvelopeTest, FirstWeightsAreThoseOfTheApplicationWhenFirstReadLater) {
+  // Deformer A at 0, B at 2; points at 0..4: B, listed first, takes the
+  // points from 1 on (1 is a tie).
+  const std::vector<double> first = {0, 100, 100, 0, 100, 0, 100, 0, 100, 0};  // [B, A]
+  const std::vector<double> put = {10, 90, 20, 80, 30, 70, 40, 60, 50, 50};
+  struct Case {
+    const char* rule;
+    void (*between)(const CRef& envelope, const XSI::Envelope& sdk);
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"read at once", [](const CRef&, const XSI::Envelope&) {}, first},
+      {"deformers moved and bind poses set",
+       [](const CRef& envelope, const XSI::Envelope&) {
+         host::PutGlobal(host::Find("A"), host::MakePose({4, 0, 0}));
+         host::PutGlobal(host::Find("B"), host::MakePose({-3, 0, 0}));
+         host::SetBindPoses(envelope, host::MakePose({7, 0, 0}),
+                            {host::MakePose({4, 0, 0}), host::MakePose({-3, 0, 0})});
+       },
+       first},
+      {"a deformer deleted", [](const CRef&, const XSI::Envelope&) { ASSERT_TRUE(Delete("A")); },
+       WithoutColumn(first, 2, 1)},
+      {"the weights put before any read",
+       [](const CRef&, const XSI::Envelope& sdk) {
+         const std::vector<double> values = {10, 90, 20, 80, 30, 70, 40, 60, 50, 50};
+         ASSERT_TRUE(sdk.GetWeights().PutArray(DoubleArray(values)).Succeeded());
+       },
+       put},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    CRef mesh = PointMesh("Skin", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+    CRef a = host::AddNull(host::SceneRoot(), "A", host::MakePose({0, 0, 0}));
+    CRef b = host::AddNull(host::SceneRoot(), "B", host::MakePose({2, 0, 0}));
+    XSI::Envelope envelope;
+    ASSERT_TRUE(Apply(mesh, Array({b, a}), envelope).Succeeded());
+
+    c.between(CRefOf(envelope), envelope);
+
+    EXPECT_EQ(Values(envelope.GetWeights().GetArray()), c.expected);
+    EXPECT_EQ(host::Weights(CRefOf(envelope)), c.expected);
+    EXPECT_EQ(Values(envelope.GetWeights(0.0).GetArray()), c.expected);
+  }
+}
+
 TEST_F(EnvelopeTest, BindPosesAreTheDeformersGlobalPosesWhenApplied) {
   CRef holder =
       host::AddNull(host::SceneRoot(), "Holder", host::MakePose({1, 2, 3}, {0, 30, 0}, {1, 2, 1}));

@@ -265,5 +265,74 @@ TEST_F(SceneTest, AnInjectedAddChildFaultFailsTheWholeCallAndMovesNothing) {
   EXPECT_EQ(host::Children(p), (std::vector<CRef>{a, b}));
 }
 
+// The cycle check answers from whichever side is smaller (the walk up from
+// the new parent or the child's own subtree), so every shape must be right:
+// the new parent at the bottom of a deep branch, after siblings, at the end
+// of the subtree, or in another branch as deep.
+//   Scene_Root
+//   |- T
+//   |  |- A --- A1 --- ... --- A8   (each the child of the one before)
+//   |  |- B
+//   |  |  |- B1
+//   |  |  '- B2 --- B21
+//   |  '- C
+//   '- D --- D1 --- ... --- D8
+TEST_F(SceneTest, AddChildRefusesEveryCycleWhateverTheTreesShape) {
+  struct Case {
+    const char* parent;
+    const char* child;
+    bool accepted;
+  };
+  const Case cases[] = {
+      // parent   child  accepted
+      {"A8", "T", false},   // at the bottom of the first branch
+      {"B21", "T", false},  // after a sibling branch, below siblings
+      {"C", "T", false},    // the subtree's last object
+      {"B1", "B", false},   // a direct child
+      {"B21", "B", false},  // the subtree's last object, two down
+      {"T", "T", false},    // itself
+      {"C", "B", true},     // a sibling
+      {"A8", "B", true},    // deep in a sibling's branch
+      {"D8", "T", true},    // as deep, in another branch
+      {"B21", "A", true},   // a deep subtree under a shallow cousin
+      {"T", "D8", true},    // a leaf under a shallow object
+      {"Scene_Root", "A8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.child) + " under " + c.parent);
+    host::ResetScene();
+    const CRef t = host::AddNull(host::SceneRoot(), "T");
+    CRef a = host::AddNull(t, "A");
+    const CRef b = host::AddNull(t, "B");
+    host::AddNull(b, "B1");
+    host::AddNull(host::AddNull(b, "B2"), "B21");
+    host::AddNull(t, "C");
+    CRef d = host::AddNull(host::SceneRoot(), "D");
+    for (int i = 1; i <= 8; ++i) {
+      a = host::AddNull(a, "A" + std::to_string(i));
+      d = host::AddNull(d, "D" + std::to_string(i));
+    }
+    const std::vector<CRef> everything = host::Descendants(host::SceneRoot());
+    std::vector<CRef> parents;
+    for (const CRef& o : everything) parents.push_back(host::Parent(o));
+    const CRef parent = host::Find(c.parent);
+    const CRef child = host::Find(c.child);
+    ASSERT_TRUE(parent.IsValid() && child.IsValid());
+
+    EXPECT_EQ(XSI::X3DObject(parent).AddChild(Array({child})).Succeeded(), c.accepted);
+
+    for (size_t i = 0; i < everything.size(); ++i) {
+      SCOPED_TRACE(host::FullName(everything[i]));
+      const bool moved = c.accepted && everything[i] == child;
+      EXPECT_EQ(host::Parent(everything[i]), moved ? parent : parents[i]);
+    }
+    if (!c.accepted) {
+      EXPECT_GE(JournalIndex(std::string("AddChild ") + c.parent + " " + c.child +
+                             " refused: would make a cycle"),
+                0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane_test

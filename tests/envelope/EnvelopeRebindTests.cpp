@@ -40,7 +40,8 @@ struct Rebuilt {
     return x;
   }
   bool RebindOnto(orvane::EnvelopeSnapshot& snapshot) const {
-    return snapshot.Rebind(ToArray(newElements), ToArray(oldElements), ToArray(extras));
+    XSI::CString failure;
+    return snapshot.Rebind(ToArray(newElements), ToArray(oldElements), ToArray(extras), failure);
   }
 };
 
@@ -112,11 +113,14 @@ void ExpectCarriedOver(const CRef& mesh, const std::vector<CRef>& recorded,
   EXPECT_EQ(recorded.size() + zeroed.size(), host::Deformers(host::Envelopes(mesh)[0]).size());
 }
 
-// The snapshot describes what the scene holds: the mesh's first envelope.
+// The snapshot describes what the scene holds: every envelope of the mesh.
 void ExpectSnapshotOfScene(const orvane::EnvelopeSnapshot& snapshot) {
-  const CRef envelope = host::Envelopes(snapshot.mesh).at(0);
-  EXPECT_EQ(host::Deformers(envelope), ToVector(snapshot.deformers));
-  EXPECT_EQ(host::Weights(envelope), ToVector(snapshot.weights));
+  const std::vector<CRef> envelopes = host::Envelopes(snapshot.mesh);
+  ASSERT_EQ(envelopes.size(), snapshot.envelopes.size());
+  for (size_t i = 0; i < envelopes.size(); ++i) {
+    EXPECT_EQ(host::Deformers(envelopes[i]), ToVector(snapshot.envelopes[i].deformers));
+    EXPECT_EQ(host::Weights(envelopes[i]), ToVector(snapshot.envelopes[i].weights));
+  }
 }
 
 // ---------------------------------------------------------------- carrying weights over
@@ -317,7 +321,7 @@ TEST_P(ShortWeightsTest, ElementsWithoutRecordedValuesKeepTheHostsWeights) {
 
   orvane::EnvelopeSnapshot snapshot(arm.mesh);
   const size_t kept = c.wholeElements * deformers.size() + c.extraValues;
-  snapshot.weights = XSI::CDoubleArray(full.data(), static_cast<long>(kept));
+  snapshot.envelopes.at(0).weights = XSI::CDoubleArray(full.data(), static_cast<long>(kept));
   ASSERT_TRUE(r.RebindOnto(snapshot));
 
   // The host's own weights for the new deformers, as a twin mesh gets them.
@@ -534,7 +538,7 @@ TEST_F(RebindTest, RebindEnvelopesOfChainLeavesAnUnboundMeshAlone) {
 
 // When the host will not make the new envelope, Rebind returns false, the
 // mesh has its recorded envelope (same deformers, same weights bit for bit),
-// the snapshot is unchanged and a log line names the mesh.
+// the snapshot is unchanged and the failure it reports names the mesh.
 struct FaultCase {
   const char* rule;
   host::Operation operation;
@@ -555,18 +559,22 @@ TEST_P(RebindFaultTest, AFailedRebindPutsTheRecordedEnvelopeBack) {
   host::ClearLog();
 
   host::FailCall(c.operation, 1);
-  EXPECT_FALSE(r.RebindOnto(snapshot));
+  XSI::CString failure;
+  EXPECT_FALSE(
+      snapshot.Rebind(ToArray(r.newElements), ToArray(r.oldElements), ToArray(r.extras), failure));
   ASSERT_EQ(1u, host::Envelopes(arm.mesh).size());
   const CRef envelope = host::Envelopes(arm.mesh)[0];
   EXPECT_EQ(deformers, host::Deformers(envelope));
   EXPECT_EQ(weights, host::Weights(envelope));
-  EXPECT_EQ(deformers, ToVector(snapshot.deformers));
-  EXPECT_EQ(weights, ToVector(snapshot.weights));
+  ASSERT_EQ(1u, snapshot.envelopes.size());
+  EXPECT_EQ(deformers, ToVector(snapshot.envelopes[0].deformers));
+  EXPECT_EQ(weights, ToVector(snapshot.envelopes[0].weights));
   EXPECT_TRUE(PointsNear(rest, host::DeformedPoints(arm.mesh), 1e-9));
-  const std::vector<std::string> log = LogMessages();
-  EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& line) {
-              return line.find("Skin \"R\"") != std::string::npos;
-            }));
+  // The split that called it writes the one error line; the failure names
+  // the mesh.
+  for (const std::string& line : LogMessages()) EXPECT_NE(0u, line.rfind("Orvane:", 0)) << line;
+  EXPECT_NE(host::ToUtf8(failure).find("\"Skin \"R\"\""), std::string::npos)
+      << host::ToUtf8(failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,10 +39,18 @@ bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
   return false;
 }
 
+CRefArray FindPolygonMeshes(Application& application) {
+  X3DObject sceneRoot = application.GetActiveSceneRoot();
+  return sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
+}
+
 void SnapshotEnvelopes(Application& application,
                        std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots) {
-  X3DObject sceneRoot = application.GetActiveSceneRoot();
-  CRefArray meshes = sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
+  SnapshotEnvelopes(FindPolygonMeshes(application), snapshots);
+}
+
+void SnapshotEnvelopes(const CRefArray& meshes,
+                       std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots) {
   for (LONG i = 0; i < meshes.GetCount(); ++i) {
     CRefArray envelopes = X3DObject(meshes[i]).GetEnvelopes();
     if (envelopes.GetCount() > 0) {

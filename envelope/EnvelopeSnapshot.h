@@ -77,5 +77,12 @@ class EnvelopeSnapshot {
 // search. The caller owns the list. Linear in the scene.
 void SnapshotEnvelopes(XSI::Application& application,
                        std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots);
+// The same for meshes already found by that search (FindPolygonMeshes).
+void SnapshotEnvelopes(const XSI::CRefArray& meshes,
+                       std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots);
+
+// Every polygon mesh under the active scene root, in the order of the
+// scene's recursive search. Linear in the scene.
+XSI::CRefArray FindPolygonMeshes(XSI::Application& application);
 
 }  // namespace orvane

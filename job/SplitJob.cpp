@@ -36,10 +36,13 @@ void SplitJob::Run(const CRefArray& objects) {
     return;
   }
   pendingBones = objects;
-  RecordDeformerPoses();
+  // The scene is searched for meshes once: the reset moves deformers, it
+  // neither adds nor removes meshes.
+  const CRefArray meshes = FindPolygonMeshes(application);
+  RecordDeformerPoses(meshes);
   RunScriptLine(application, ScriptLine(kResetActor));
   SaveSelection();
-  SnapshotEnvelopes();
+  SnapshotEnvelopes(meshes);
   // The count is read before every pass: a split rewrites pending entries
   // in place (never adds any), so a second bone of a split chain is taken
   // in the new chain that now holds it.
@@ -74,14 +77,16 @@ void SplitJob::RestoreSelection() {
 
 void SplitJob::SnapshotEnvelopes() { orvane::SnapshotEnvelopes(application, snapshots); }
 
-void SplitJob::RecordDeformerPoses() {
+void SplitJob::SnapshotEnvelopes(const CRefArray& meshes) {
+  orvane::SnapshotEnvelopes(meshes, snapshots);
+}
+
+void SplitJob::RecordDeformerPoses(const CRefArray& meshes) {
   // Each deformer with its depth, so that parents are put back before their
   // children (a child keeps its local pose when its parent moves). A
   // deformer of several envelopes is listed once per envelope: putting the
   // same pose twice, at the same depth, changes nothing.
   std::vector<std::pair<long, CRef>> found;
-  X3DObject sceneRoot = application.GetActiveSceneRoot();
-  CRefArray meshes = sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
   for (LONG m = 0; m < meshes.GetCount(); ++m) {
     CRefArray envelopes = X3DObject(meshes[m]).GetEnvelopes();
     for (LONG e = 0; e < envelopes.GetCount(); ++e) {

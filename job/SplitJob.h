@@ -40,10 +40,12 @@ class SplitJob {
   // Records every envelope of every enveloped polygon mesh, in the order of
   // the scene search, into snapshots (SnapshotEnvelopes of envelope/).
   void SnapshotEnvelopes();
+  // The same for the meshes of that search, already found.
+  void SnapshotEnvelopes(const XSI::CRefArray& meshes);
 
-  // Records the global pose of every deformer of every envelope of every
-  // polygon mesh, parents before children, into deformerPoses.
-  void RecordDeformerPoses();
+  // Records the global pose of every deformer of every envelope of meshes,
+  // parents before children, into deformerPoses.
+  void RecordDeformerPoses(const XSI::CRefArray& meshes);
   // Puts every recorded pose back, in the recorded order.
   void RestoreDeformerPoses();
 

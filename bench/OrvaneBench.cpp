@@ -271,10 +271,11 @@ std::string CheckOneSplit(const bench::Timed& run, const bench::Chain& chain, in
 // quick run among the tests checks them (README.md: "Counted work"); a
 // change to the rebind that makes fewer arrays or passes updates them.
 // Module arrays: the snapshot of the recorded weights (GetArray) and the
-// working array read back from the new envelope (GetArray). SDK transfers:
-// those two reads and the PutArray of the working array.
+// fresh working array the recorded weights are carried into (the host's new
+// weights are not read back when every element is recorded). SDK transfers:
+// the snapshot's read and the PutArray of the working array.
 constexpr long kModuleArrays = 2;
-constexpr long kSdkTransfers = 3;
+constexpr long kSdkTransfers = 2;
 // The carry of the recorded weights into the working array, a pass over the
 // weights of the module's own that no counter outside the module sees.
 constexpr long kCarryPasses = 1;

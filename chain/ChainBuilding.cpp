@@ -56,12 +56,12 @@ void PoseAsOld(const CRefArray& built, const CRefArray& oldElements, LONG first)
   }
 }
 
-void HangEffectorUnderLastBone(const ChainRoot& root, const CRef& effector) {
+bool HangEffectorUnderLastBone(const ChainRoot& root, const CRef& effector) {
   CRefArray bones = root.GetBones();
-  if (bones.GetCount() == 0) return;
+  if (bones.GetCount() == 0) return false;
   CRefArray effectorList;
   effectorList.Add(effector);
-  X3DObject(bones[bones.GetCount() - 1]).AddChild(effectorList);
+  return X3DObject(bones[bones.GetCount() - 1]).AddChild(effectorList).Succeeded();
 }
 
 }  // namespace orvane

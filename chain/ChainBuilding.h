@@ -31,7 +31,8 @@ void AddBonesFor(XSI::ChainRoot& root, const XSI::CRefArray& oldElements, XSI::L
 // oldElements[i].
 void PoseAsOld(const XSI::CRefArray& built, const XSI::CRefArray& oldElements, XSI::LONG first);
 
-// Makes effector a child of the last bone of root's chain.
-void HangEffectorUnderLastBone(const XSI::ChainRoot& root, const XSI::CRef& effector);
+// Makes effector a child of the last bone of root's chain. False when the
+// chain has no bone or the host refuses the re-parenting.
+bool HangEffectorUnderLastBone(const XSI::ChainRoot& root, const XSI::CRef& effector);
 
 }  // namespace orvane

@@ -31,7 +31,9 @@ void BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld, const X3DOb
   SetChainIKMute(root, true);
   root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
   PoseAsOld(built, lowerOld, 0);
-  HangEffectorUnderLastBone(root, effector);
+  // A refused re-parenting leaves the effector under the new root: the
+  // build is then incomplete.
+  if (!HangEffectorUnderLastBone(root, effector)) built[n - 1] = CRef();
   lowerNew = built;
   SetChainIKMute(root, false);
 

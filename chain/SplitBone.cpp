@@ -1,5 +1,6 @@
 // The hand-over of the old chain's roles: references, children, envelopes,
-// and last the names, once the old chain is gone.
+// and last the names, once the old chain is gone; or, when any of it fails,
+// the undo of all of it.
 #include "chain/SplitBone.h"
 
 #include "binding/ModuleLog.h"
@@ -34,19 +35,56 @@ CRef FindStrandedObject(const ChainRoot& oldRoot) {
 
 CString Quoted(const CString& name) { return CString(L"\"") + name + CString(L"\""); }
 
+// Deletes the branch of the new upper root (which holds the lower chain),
+// trying a second time if the host refuses. True when it is gone.
+bool DeleteNewChains(Application& application, const X3DObject& newUpperRoot) {
+  if (!newUpperRoot.IsValid()) return true;
+  const CString line = ScriptLine(kDeleteObj, CString(kBranchMarker) + newUpperRoot.GetFullName());
+  if (RunScriptLine(application, line).GetCode() == CStatus::OK) return true;
+  return RunScriptLine(application, line).GetCode() == CStatus::OK;
+}
+
+// Puts each moved child back under the old element it came from (AddChild
+// keeps its global pose), in the order they were moved, trying each a second
+// time if the host refuses. Appends to left every child that stays away.
+bool MoveChildrenBack(const std::vector<MovedChild>& moved, CString& left) {
+  bool all = true;
+  for (const MovedChild& m : moved) {
+    X3DObject child(m.first);
+    if (!child.IsValid() || child.GetParent() == m.second) continue;
+    CRefArray list;
+    list.Add(m.first);
+    X3DObject oldParent(m.second);
+    if (!oldParent.AddChild(list).Succeeded() && !oldParent.AddChild(list).Succeeded()) {
+      left += (left.IsEmpty() ? CString() : CString(L"; ")) + Quoted(child.GetFullName()) +
+              CString(L" stays under ") + Quoted(SIObject(child.GetParent()).GetFullName());
+      all = false;
+    }
+  }
+  return all;
+}
+
 }  // namespace
 
-bool SplitBone(Application& application, const CRef& object,
-               const std::vector<CRefArray*>& references, const RebindEnvelopes& rebindEnvelopes) {
+bool IsSplittableBone(const CRef& object) {
   X3DObject candidate(object);
-  if (!candidate.IsValid() || !candidate.IsA(siChainBoneID)) return true;
+  if (!candidate.IsValid() || !candidate.IsA(siChainBoneID)) return false;
+  ChainBone bone(object);
+  return bone.GetIndex() < bone.GetRoot().GetBones().GetCount();
+}
+
+SplitOutcome SplitBone(Application& application, const CRef& object,
+                       const std::vector<CRefArray*>& references,
+                       const EnvelopeHandOver& envelopes) {
+  X3DObject candidate(object);
+  if (!candidate.IsValid() || !candidate.IsA(siChainBoneID)) return SplitOutcome::NotSplit;
 
   ChainBone bone(object);
   ChainRoot root = bone.GetRoot();
   CRefArray bones = root.GetBones();
   const LONG count = bones.GetCount();
   const LONG k = bone.GetIndex();
-  if (!(k < count)) return true;  // the last bone is never split
+  if (!(k < count)) return SplitOutcome::NotSplit;  // the last bone is never split
 
   CRefArray upperOld;
   CRefArray lowerOld;
@@ -68,21 +106,26 @@ bool SplitBone(Application& application, const CRef& object,
   CRef newLowerRoot;
   BuildLowerChain(lowerNew, lowerOld, newUpperRoot, newLowerRoot);
 
+  const CString head =
+      CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) + CString(L": ");
+
   // Nothing is handed over unless the host built every new element: the
   // children and envelopes could not all move, and the old chain's deletion
   // would take the rest with it. What was built goes; the old chain stays.
   if (!AllValid(upperNew) || !AllValid(lowerNew) || !newUpperEffector.IsValid() ||
       !newLowerRoot.IsValid()) {
-    if (newUpperRoot.IsValid()) {
-      RunScriptLine(application,
-                    ScriptLine(kDeleteObj, CString(kBranchMarker) + newUpperRoot.GetFullName()));
+    const CString built = newUpperRoot.IsValid() ? newUpperRoot.GetFullName() : CString();
+    const CString cause = CString(L"the host did not build every new chain element; ");
+    if (DeleteNewChains(application, newUpperRoot)) {
+      LogModuleError(application, head + cause + CString(L"the chain is left as it was."));
+    } else {
+      LogModuleError(application, head + cause +
+                                      CString(L"the old chain is untouched, but the partly built "
+                                              L"chain ") +
+                                      Quoted(built) +
+                                      CString(L" could not be deleted and stays beside it."));
     }
-    LogModuleError(
-        application,
-        CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) +
-            CString(L": the host did not create every new chain element; the chain is left "
-                    L"as it was."));
-    return false;
+    return SplitOutcome::Failed;
   }
 
   CRefArray oldElements = upperOld;
@@ -93,45 +136,72 @@ bool SplitBone(Application& application, const CRef& object,
   extraDeformers.Add(newUpperEffector);
   extraDeformers.Add(newLowerRoot);
 
+  // Kept for the undo: the lists before their rewrite, and every child asked
+  // to move with the element it came from.
+  std::vector<CRefArray> savedReferences;
+  for (const CRefArray* list : references) savedReferences.push_back(*list);
+  std::vector<MovedChild> moved;
+
   ReplaceReferences(references, newElements, oldElements);
-  MoveChildren(newElements, oldElements);
-  const bool rebound = rebindEnvelopes(root, newElements, oldElements, extraDeformers);
+  MoveChildren(newElements, oldElements, &moved);
 
-  CStringArray oldNames(oldElements.GetCount());
-  for (LONG i = 0; i < oldElements.GetCount(); ++i) {
-    oldNames[i] = SIObject(oldElements[i]).GetName();
-  }
-
-  // The old chain goes only when it holds nothing else and no envelope still
-  // needs it; otherwise it stays, and the failure is reported.
-  const CString oldRootName = SIObject(oldElements[0]).GetFullName();
-  bool failed = false;
+  CString cause;
+  bool rebindRan = false;
   CRef stranded = FindStrandedObject(root);
   if (stranded.IsValid()) {
-    LogModuleError(application, CString(L"kept the old chain ") + Quoted(oldRootName) +
-                                    CString(L": ") + Quoted(SIObject(stranded).GetFullName()) +
-                                    CString(L" could not be moved to the new chains."));
-    failed = true;
-  } else if (!rebound) {
-    LogModuleError(application,
-                   CString(L"kept the old chain ") + Quoted(oldRootName) +
-                       CString(L": an envelope could not be moved to the new chains."));
-    failed = true;
+    cause = Quoted(SIObject(stranded).GetFullName()) +
+            CString(L" could not be moved to the new chains");
   } else {
-    CScriptErrorDescriptor deleted =
-        RunScriptLine(application, ScriptLine(kDeleteObj, CString(kBranchMarker) + oldRootName));
-    if (deleted.GetCode() != CStatus::OK) {
-      LogModuleError(application, CString(L"could not delete the old chain ") +
-                                      Quoted(oldRootName) + CString(L": ") +
-                                      deleted.GetDescription());
-      failed = true;
-    }
+    rebindRan = true;
+    if (envelopes.rebind(root, newElements, oldElements, extraDeformers, cause)) cause = CString();
   }
 
-  for (LONG i = 0; i < newElements.GetCount(); ++i) {
-    SIObject(newElements[i]).PutName(oldNames[i]);
+  if (cause.IsEmpty()) {
+    CStringArray oldNames(oldElements.GetCount());
+    for (LONG i = 0; i < oldElements.GetCount(); ++i) {
+      oldNames[i] = SIObject(oldElements[i]).GetName();
+    }
+    const CString oldRootName = SIObject(oldElements[0]).GetFullName();
+    CScriptErrorDescriptor deleted =
+        RunScriptLine(application, ScriptLine(kDeleteObj, CString(kBranchMarker) + oldRootName));
+    if (deleted.GetCode() == CStatus::OK) {
+      envelopes.commit();
+      for (LONG i = 0; i < newElements.GetCount(); ++i) {
+        SIObject(newElements[i]).PutName(oldNames[i]);
+      }
+      return SplitOutcome::Split;
+    }
+    cause = CString(L"the old chain ") + Quoted(oldRootName) + CString(L" could not be deleted (") +
+            deleted.GetDescription() + CString(L")");
   }
-  return !failed;
+
+  // The undo, in reverse order of the hand-over. The new chains go only when
+  // nothing of the scene is left on them.
+  CString left;
+  bool whole = true;
+  if (rebindRan) {
+    CString held;
+    if (!envelopes.revert(held)) {
+      left += held;
+      whole = false;
+    }
+  }
+  if (!MoveChildrenBack(moved, left)) whole = false;
+  for (size_t i = 0; i < references.size(); ++i) *references[i] = savedReferences[i];
+  const CString built = newUpperRoot.GetFullName();
+  if (!whole) {
+    left += CString(L"; the new chains ") + Quoted(built) + CString(L" are kept for them");
+  } else if (!DeleteNewChains(application, newUpperRoot)) {
+    left = CString(L"the new chains ") + Quoted(built) + CString(L" could not be deleted");
+    whole = false;
+  }
+  if (whole) {
+    LogModuleError(application, head + cause + CString(L"; the chain is left as it was."));
+  } else {
+    LogModuleError(application,
+                   head + cause + CString(L"; the undo is incomplete: ") + left + CString(L"."));
+  }
+  return SplitOutcome::Failed;
 }
 
 void ReplaceReferences(const std::vector<CRefArray*>& references, const CRefArray& newElements,
@@ -145,10 +215,13 @@ void ReplaceReferences(const std::vector<CRefArray*>& references, const CRefArra
   }
 }
 
-void MoveChildren(const CRefArray& newElements, const CRefArray& oldElements) {
+void MoveChildren(const CRefArray& newElements, const CRefArray& oldElements,
+                  std::vector<MovedChild>* asked) {
   for (LONG i = 0; i < oldElements.GetCount(); ++i) {
     CRefArray children = X3DObject(oldElements[i]).GetChildren();
     X3DObject(newElements[i]).AddChild(children);
+    if (!asked) continue;
+    for (LONG c = 0; c < children.GetCount(); ++c) asked->emplace_back(children[c], oldElements[i]);
   }
 }
 

@@ -31,12 +31,14 @@ void BuildUpperChain(X3DObject& newUpperRoot, CRefArray& upperNew, const CRefArr
   root.GetKinematics().GetGlobal().PutTransform(rootPose, kCurrentTime);
   PoseAsOld(built, upperOld, 1);
   CRef effector = root.GetEffector().GetRef();
-  HangEffectorUnderLastBone(root, effector);
+  // A refused re-parenting leaves the effector under the new root, where the
+  // lower chain must not hang: the build is then incomplete.
+  const bool hung = HangEffectorUnderLastBone(root, effector);
   upperNew = built;
   SetChainIKMute(root, false);
 
   newUpperRoot = root;
-  newUpperEffector = effector;
+  newUpperEffector = hung ? effector : CRef();
 }
 
 }  // namespace orvane

@@ -12,7 +12,8 @@ namespace orvane {
 // with IK muted, and the new effector hangs under the last new bone.
 // upperNew comes back index-aligned with upperOld, with an empty entry
 // wherever the host created no element; newUpperRoot and newUpperEffector
-// receive the new root and effector. Linear in the number of bones.
+// receive the new root and effector; newUpperEffector is empty when the
+// host would not hang it under the last bone. Linear in the number of bones.
 void BuildUpperChain(XSI::X3DObject& newUpperRoot, XSI::CRefArray& upperNew,
                      const XSI::CRefArray& upperOld, XSI::CRef& newUpperEffector);
 

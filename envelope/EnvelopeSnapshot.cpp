@@ -10,32 +10,47 @@ using namespace XSI;
 EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef)
     : EnvelopeSnapshot(meshRef, X3DObject(meshRef).GetEnvelopes()) {}
 
-EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef, const CRefArray& envelopes)
-    : mesh(meshRef) {
-  if (envelopes.GetCount() == 0) return;
-  Envelope envelope(envelopes[0]);
-  deformers = envelope.GetDeformers();
-  weights = envelope.GetWeights(kEnvelopeTime).GetArray();
+EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef, const CRefArray& found) : mesh(meshRef) {
+  for (LONG i = 0; i < found.GetCount(); ++i) {
+    Envelope envelope(found[i]);
+    RecordedEnvelope recorded;
+    recorded.deformers = envelope.GetDeformers();
+    recorded.weights = envelope.GetWeights(kEnvelopeTime).GetArray();
+    envelopes.push_back(std::move(recorded));
+  }
 }
 
 bool EnvelopeSnapshot::HasDeformer(const CRef& object) const {
-  return FindRefIndex(object, deformers) >= 0;
+  for (const RecordedEnvelope& e : envelopes) {
+    if (FindRefIndex(object, e.deformers) >= 0) return true;
+  }
+  return false;
 }
 
 bool EnvelopeSnapshot::IsBoundToChain(const ChainRoot& root) const {
   // The chain's elements (its bones, its root, its effector) are exactly the
   // chain elements whose root is root, so each deformer is tested once
   // instead of every element against every deformer.
-  for (LONG d = 0; d < deformers.GetCount(); ++d) {
-    if (IsElementOfChain(deformers[d], root.GetRef())) return true;
+  for (const RecordedEnvelope& e : envelopes) {
+    for (LONG d = 0; d < e.deformers.GetCount(); ++d) {
+      if (IsElementOfChain(e.deformers[d], root.GetRef())) return true;
+    }
   }
   return false;
 }
 
+CRefArray FindPolygonMeshes(Application& application) {
+  X3DObject sceneRoot = application.GetActiveSceneRoot();
+  return sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
+}
+
 void SnapshotEnvelopes(Application& application,
                        std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots) {
-  X3DObject sceneRoot = application.GetActiveSceneRoot();
-  CRefArray meshes = sceneRoot.FindChildren(L"", siPolyMeshType, CStringArray(), true);
+  SnapshotEnvelopes(FindPolygonMeshes(application), snapshots);
+}
+
+void SnapshotEnvelopes(const CRefArray& meshes,
+                       std::vector<std::unique_ptr<EnvelopeSnapshot>>& snapshots) {
   for (LONG i = 0; i < meshes.GetCount(); ++i) {
     CRefArray envelopes = X3DObject(meshes[i]).GetEnvelopes();
     if (envelopes.GetCount() > 0) {

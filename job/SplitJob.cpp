@@ -1,5 +1,7 @@
 #include "job/SplitJob.h"
 
+#include <algorithm>
+
 #include "binding/ScriptLine.h"
 #include "chain/LowerChain.h"
 #include "chain/SplitBone.h"
@@ -22,10 +24,25 @@ void SplitJob::Run(const CRefArray& objects) {
     application.LogMessage(L"Please select bone(s) to split.", siInfoMsg);
     return;
   }
+  // Checked by reads only: with nothing that can split, the actor is not
+  // reset and the scene and the selection stay untouched.
+  bool splittable = false;
+  for (LONG i = 0; i < objects.GetCount() && !splittable; ++i) {
+    splittable = IsSplittableBone(objects[i]);
+  }
+  if (!splittable) {
+    application.LogMessage(
+        L"Nothing to split: select bones that are not the last bone of their chain.", siInfoMsg);
+    return;
+  }
   pendingBones = objects;
+  // The scene is searched for meshes once: the reset moves deformers, it
+  // neither adds nor removes meshes.
+  const CRefArray meshes = FindPolygonMeshes(application);
+  RecordDeformerPoses(meshes);
   RunScriptLine(application, ScriptLine(kResetActor));
   SaveSelection();
-  SnapshotEnvelopes();
+  SnapshotEnvelopes(meshes);
   // The count is read before every pass: a split rewrites pending entries
   // in place (never adds any), so a second bone of a split chain is taken
   // in the new chain that now holds it.
@@ -34,6 +51,8 @@ void SplitJob::Run(const CRefArray& objects) {
     pendingBones.Remove(object);
     SplitBone(object);
   }
+  // A run that split nothing leaves every pose as it found it.
+  if (splitCount == 0) RestoreDeformerPoses();
   RestoreSelection();
 }
 
@@ -58,14 +77,63 @@ void SplitJob::RestoreSelection() {
 
 void SplitJob::SnapshotEnvelopes() { orvane::SnapshotEnvelopes(application, snapshots); }
 
+void SplitJob::SnapshotEnvelopes(const CRefArray& meshes) {
+  orvane::SnapshotEnvelopes(meshes, snapshots);
+}
+
+void SplitJob::RecordDeformerPoses(const CRefArray& meshes) {
+  // Each deformer with its depth, so that parents are put back before their
+  // children (a child keeps its local pose when its parent moves). A
+  // deformer of several envelopes is listed once per envelope: putting the
+  // same pose twice, at the same depth, changes nothing.
+  std::vector<std::pair<long, CRef>> found;
+  for (LONG m = 0; m < meshes.GetCount(); ++m) {
+    CRefArray envelopes = X3DObject(meshes[m]).GetEnvelopes();
+    for (LONG e = 0; e < envelopes.GetCount(); ++e) {
+      CRefArray deformers = Envelope(envelopes[e]).GetDeformers();
+      for (LONG d = 0; d < deformers.GetCount(); ++d) {
+        long depth = 0;
+        for (CRef p = SIObject(deformers[d]).GetParent(); p.IsValid();
+             p = SIObject(p).GetParent()) {
+          ++depth;
+        }
+        found.emplace_back(depth, deformers[d]);
+      }
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& f : found) {
+    deformerPoses.emplace_back(
+        f.second, X3DObject(f.second).GetKinematics().GetGlobal().GetTransform(kCurrentTime));
+  }
+}
+
+void SplitJob::RestoreDeformerPoses() {
+  for (const auto& [deformer, pose] : deformerPoses) {
+    X3DObject object(deformer);
+    if (object.IsValid()) object.GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
+  }
+}
+
 void SplitJob::SplitBone(const CRef& object) {
-  const RebindEnvelopes rebind = [this](const ChainRoot& oldRoot, const CRefArray& newElements,
-                                        const CRefArray& oldElements,
-                                        const CRefArray& extraDeformers) {
-    return RebindEnvelopesOfChain(oldRoot, newElements, oldElements, extraDeformers);
+  EnvelopeHandOver envelopes;
+  envelopes.rebind = [this](const ChainRoot& oldRoot, const CRefArray& newElements,
+                            const CRefArray& oldElements, const CRefArray& extraDeformers,
+                            CString& failure) {
+    return RebindEnvelopesOfChain(oldRoot, newElements, oldElements, extraDeformers, failure);
   };
-  if (!orvane::SplitBone(application, object, {&pendingBones, &savedSelection}, rebind)) {
-    splitFailed = true;
+  envelopes.revert = [this](CString& failure) { return RevertEnvelopes(snapshots, failure); };
+  envelopes.commit = [this]() { CommitEnvelopes(snapshots); };
+  switch (orvane::SplitBone(application, object, {&pendingBones, &savedSelection}, envelopes)) {
+    case SplitOutcome::Split:
+      ++splitCount;
+      break;
+    case SplitOutcome::Failed:
+      splitFailed = true;
+      break;
+    case SplitOutcome::NotSplit:
+      break;
   }
 }
 
@@ -88,10 +156,17 @@ void SplitJob::BuildLowerChain(CRefArray& lowerNew, const CRefArray& lowerOld,
 }
 
 bool SplitJob::RebindEnvelopesOfChain(const ChainRoot& oldRoot, const CRefArray& newElements,
+                                      const CRefArray& oldElements, const CRefArray& extraDeformers,
+                                      CString& failure) {
+  return orvane::RebindEnvelopesOfChain(snapshots, oldRoot, newElements, oldElements,
+                                        extraDeformers, failure);
+}
+
+bool SplitJob::RebindEnvelopesOfChain(const ChainRoot& oldRoot, const CRefArray& newElements,
                                       const CRefArray& oldElements,
                                       const CRefArray& extraDeformers) {
-  return orvane::RebindEnvelopesOfChain(snapshots, oldRoot, newElements, oldElements,
-                                        extraDeformers);
+  CString failure;
+  return RebindEnvelopesOfChain(oldRoot, newElements, oldElements, extraDeformers, failure);
 }
 
 }  // namespace orvane

@@ -1,14 +1,17 @@
 // SplitJob: the state of one execution of the command, and the operations
 // that need it.
 //
-// A job is created empty, runs once and is destroyed: Run resets the actor,
+// A job is created empty, runs once and is destroyed: Run checks that
+// something can be split, records the deformers' poses, resets the actor,
 // saves the selection, snapshots every enveloped mesh, splits each pending
-// object in turn and restores the selection. The members that build, split
+// object in turn, puts the poses back when no split succeeded, and restores
+// the selection. The members that build, split
 // and rebind hand the job's state to the functions of chain/ and envelope/
 // that do the work.
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "binding/HostSdk.h"
@@ -26,20 +29,31 @@ class SplitJob {
   SplitJob& operator=(const SplitJob&) = delete;
 
   // Splits the chains of objects after their bones. An empty list only
-  // writes "Please select bone(s) to split." to the log.
+  // writes "Please select bone(s) to split." to the log; a list without a
+  // bone that is not the last of its chain only writes "Nothing to split:
+  // select bones that are not the last bone of their chain." and changes
+  // nothing.
   void Run(const XSI::CRefArray& objects);
   void SaveSelection();
   void RestoreSelection();
 
-  // Records the first envelope of every enveloped polygon mesh, in the order
-  // of the scene search, into snapshots (SnapshotEnvelopes of envelope/).
+  // Records every envelope of every enveloped polygon mesh, in the order of
+  // the scene search, into snapshots (SnapshotEnvelopes of envelope/).
   void SnapshotEnvelopes();
+  // The same for the meshes of that search, already found.
+  void SnapshotEnvelopes(const XSI::CRefArray& meshes);
+
+  // Records the global pose of every deformer of every envelope of meshes,
+  // parents before children, into deformerPoses.
+  void RecordDeformerPoses(const XSI::CRefArray& meshes);
+  // Puts every recorded pose back, in the recorded order.
+  void RestoreDeformerPoses();
 
   // Splits the chain of object after it when object is a chain bone that is
   // not its chain's last; passes over anything else (SplitBone of chain/).
   // Rewrites pendingBones and savedSelection where they name old elements,
-  // rebinds through RebindEnvelopesOfChain, and sets splitFailed when the
-  // split was abandoned or its old chain kept.
+  // rebinds through RebindEnvelopesOfChain, counts a split in splitCount,
+  // and sets splitFailed when the split was undone.
   void SplitBone(const XSI::CRef& object);
   // Overwrites each entry of pendingBones, then of savedSelection, that is
   // oldElements[j] (the first such j) with newElements[j].
@@ -61,8 +75,12 @@ class SplitJob {
                        const XSI::X3DObject& newUpperRoot, XSI::CRef& newLowerRoot);
 
   // Rebinds every snapshot bound to the old chain to the new elements, in
-  // snapshot order. False when a mesh could not be rebound (it then keeps
-  // its old envelope, bound to the old chain).
+  // snapshot order, up to the first mesh that could not be rebound (which
+  // then has its recorded envelopes back); failure says which. The rebinds
+  // are held until the split commits or reverts them.
+  bool RebindEnvelopesOfChain(const XSI::ChainRoot& oldRoot, const XSI::CRefArray& newElements,
+                              const XSI::CRefArray& oldElements,
+                              const XSI::CRefArray& extraDeformers, XSI::CString& failure);
   bool RebindEnvelopesOfChain(const XSI::ChainRoot& oldRoot, const XSI::CRefArray& newElements,
                               const XSI::CRefArray& oldElements,
                               const XSI::CRefArray& extraDeformers);
@@ -72,9 +90,13 @@ class SplitJob {
   XSI::CRefArray savedSelection;
   bool savedAsBranch = false;
   std::vector<std::unique_ptr<EnvelopeSnapshot>> snapshots;
-  // Set when a split of this run was abandoned or its old chain kept; the
-  // command then reports failure.
+  // Every deformer's global pose before the actor was reset.
+  std::vector<std::pair<XSI::CRef, XSI::MATH::CTransformation>> deformerPoses;
+  // Set when a split of this run was undone; the command then reports
+  // failure.
   bool splitFailed = false;
+  // The splits of this run that succeeded.
+  long splitCount = 0;
 };
 
 }  // namespace orvane

@@ -124,6 +124,133 @@ void Bend(const std::vector<CRef>& elements, double degrees) {
   }
 }
 
+namespace {
+
+std::string NameOrMark(const CRef& ref) {
+  if (!host::Exists(ref)) return "<none>";
+  try {
+    return host::FullName(ref);
+  } catch (const host::Error&) {
+    return "<" + host::TypeOf(ref) + ">";
+  }
+}
+
+bool Starts(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+SceneState CaptureScene() {
+  SceneState state;
+  for (const CRef& o : host::Descendants(host::SceneRoot())) {
+    state.objects.push_back(
+        {host::FullName(o), host::TypeOf(o), NameOrMark(host::Parent(o)), host::Global(o)});
+    if (host::TypeOf(o) != "polymsh") continue;
+    for (const CRef& envelope : host::Envelopes(o)) {
+      SceneState::Skin skin;
+      skin.mesh = host::FullName(o);
+      const std::vector<CRef> deformers = host::Deformers(envelope);
+      for (size_t d = 0; d < deformers.size(); ++d) {
+        skin.deformers.push_back(NameOrMark(deformers[d]));
+        skin.bindPoses.push_back(host::BindPose(envelope, d));
+      }
+      skin.weights = host::Weights(envelope);
+      state.skins.push_back(std::move(skin));
+    }
+    state.deformed.emplace_back(host::FullName(o), host::DeformedPoints(o));
+  }
+  for (const host::SelectedItem& item : host::SelectionItems()) {
+    state.selection.emplace_back(NameOrMark(item.ref), item.branch);
+  }
+  state.filter = host::SelectionFilter();
+  return state;
+}
+
+SceneState OnlyNamed(const SceneState& state, const std::string& prefix) {
+  SceneState out;
+  for (const auto& o : state.objects) {
+    if (Starts(o.name, prefix)) out.objects.push_back(o);
+  }
+  for (const auto& skin : state.skins) {
+    if (Starts(skin.mesh, prefix)) out.skins.push_back(skin);
+  }
+  for (const auto& d : state.deformed) {
+    if (Starts(d.first, prefix)) out.deformed.push_back(d);
+  }
+  out.selection = state.selection;
+  out.filter = state.filter;
+  return out;
+}
+
+::testing::AssertionResult ScenesEqual(const SceneState& expected, const SceneState& actual,
+                                       double tolerance) {
+  auto names = [](const SceneState& s) {
+    std::string out;
+    for (const auto& o : s.objects) out += " " + o.name;
+    return out;
+  };
+  if (expected.objects.size() != actual.objects.size()) {
+    return ::testing::AssertionFailure()
+           << "objects before:" << names(expected) << "\nobjects after: " << names(actual);
+  }
+  for (size_t i = 0; i < expected.objects.size(); ++i) {
+    const auto& e = expected.objects[i];
+    const auto& a = actual.objects[i];
+    if (e.name != a.name || e.type != a.type || e.parent != a.parent) {
+      return ::testing::AssertionFailure()
+             << "object " << i << ": " << e.type << " " << e.name << " under " << e.parent
+             << " became " << a.type << " " << a.name << " under " << a.parent;
+    }
+    if (auto near = PosesNear(e.global, a.global, tolerance); !near) {
+      return ::testing::AssertionFailure() << e.name << ": " << near.message();
+    }
+  }
+  if (expected.skins.size() != actual.skins.size()) {
+    return ::testing::AssertionFailure()
+           << expected.skins.size() << " envelopes before, " << actual.skins.size() << " after";
+  }
+  for (size_t i = 0; i < expected.skins.size(); ++i) {
+    const auto& e = expected.skins[i];
+    const auto& a = actual.skins[i];
+    if (e.mesh != a.mesh || e.deformers != a.deformers) {
+      std::string before, after;
+      for (const auto& d : e.deformers) before += " " + d;
+      for (const auto& d : a.deformers) after += " " + d;
+      return ::testing::AssertionFailure() << "envelope " << i << " of " << e.mesh << ":" << before
+                                           << "\nbecame " << a.mesh << ":" << after;
+    }
+    if (e.weights != a.weights) {
+      return ::testing::AssertionFailure()
+             << "the weights of envelope " << i << " of " << e.mesh << " differ";
+    }
+    for (size_t d = 0; d < e.bindPoses.size(); ++d) {
+      if (auto near = PosesNear(e.bindPoses[d], a.bindPoses[d], tolerance); !near) {
+        return ::testing::AssertionFailure()
+               << "bind pose of " << e.deformers[d] << " in " << e.mesh << ": " << near.message();
+      }
+    }
+  }
+  if (expected.deformed.size() != actual.deformed.size()) {
+    return ::testing::AssertionFailure() << "a mesh came or went";
+  }
+  for (size_t i = 0; i < expected.deformed.size(); ++i) {
+    if (auto near = PointsNear(expected.deformed[i].second, actual.deformed[i].second, tolerance);
+        !near) {
+      return ::testing::AssertionFailure() << expected.deformed[i].first << ": " << near.message();
+    }
+  }
+  if (expected.selection != actual.selection || expected.filter != actual.filter) {
+    std::string before, after;
+    for (const auto& [name, branch] : expected.selection)
+      before += " " + name + (branch ? "*" : "");
+    for (const auto& [name, branch] : actual.selection) after += " " + name + (branch ? "*" : "");
+    return ::testing::AssertionFailure() << "selection (" << expected.filter << "):" << before
+                                         << "\nbecame (" << actual.filter << "):" << after;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<CRef> ToVector(const XSI::CRefArray& array) {
   std::vector<CRef> out;
   for (long i = 0; i < array.GetCount(); ++i) out.push_back(array[i]);

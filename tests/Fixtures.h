@@ -74,6 +74,40 @@ SkinnedArm MakeSkinnedArm(const CRef& parent = host::SceneRoot(), const std::str
 // bend old and new chains alike.
 void Bend(const std::vector<CRef>& elements, double degrees);
 
+// Everything of a scene that a split must keep or hand over, read through
+// the control face: every object below the scene root in search order
+// (depth first, children in order) with its full name, type, parent and
+// global pose; every envelope of every mesh with its deformers, their bind
+// poses and the weights; each mesh's deformed points; the selection.
+struct SceneState {
+  struct Object {
+    std::string name;  // full name
+    std::string type;
+    std::string parent;  // full name
+    Pose global;
+  };
+  struct Skin {
+    std::string mesh;
+    std::vector<std::string> deformers;
+    std::vector<Pose> bindPoses;
+    std::vector<double> weights;
+  };
+  std::vector<Object> objects;
+  std::vector<Skin> skins;  // per mesh, its envelopes in order
+  std::vector<std::pair<std::string, std::vector<Vector3d>>> deformed;
+  std::vector<std::pair<std::string, bool>> selection;
+  std::string filter;
+};
+SceneState CaptureScene();
+// The entries of state whose full name (a skin's or deformed list's: its
+// mesh's) starts with prefix; the selection and filter are kept whole.
+SceneState OnlyNamed(const SceneState& state, const std::string& prefix);
+// Equal element by element: names, types, parents, order, selection and
+// weights exactly; poses and points within tolerance. The failure names the
+// first difference.
+::testing::AssertionResult ScenesEqual(const SceneState& expected, const SceneState& actual,
+                                       double tolerance = 1e-9);
+
 // SDK arrays as vectors and back, for comparing and building lists.
 std::vector<CRef> ToVector(const XSI::CRefArray& array);
 std::vector<double> ToVector(const XSI::CDoubleArray& array);
@@ -82,6 +116,11 @@ XSI::CRefArray ToArray(const std::vector<CRef>& refs);
 // A rule's text as a test name: every character but letters and digits
 // becomes '_'.
 std::string CaseName(std::string rule);
+
+// The end of a journal line of a pose, parameter or envelope call given the
+// current time (the largest finite double) or the envelope time (0.0).
+inline const std::string kAtCurrentTime = " at 1.7976931348623157e+308";
+inline const std::string kAtEnvelopeTime = " at 0";
 
 // Index of the first journal line containing text, or -1.
 long JournalIndex(const std::string& text, long from = 0);

@@ -175,8 +175,9 @@ enum class Operation {
   DeleteObj,
   RemoveFlexEnv,
 };
-// The n-th call of op from now on (1: the next one) fails; 0 disarms.
-void FailCall(Operation op, long n);
+// The n-th call of op from now on (1: the next one) fails, and so do the
+// times - 1 calls of op that follow it; n = 0 disarms.
+void FailCall(Operation op, long n, long times = 1);
 // New envelopes list their deformers in reverse order.
 void ReverseEnvelopeDeformers(bool on);
 // New envelopes also get this deformer, not asked for (empty: none).

@@ -369,7 +369,10 @@ const std::vector<std::string>& Journal() { return Current().journal; }
 void ClearJournal() { Current().journal.clear(); }
 void EnableJournal(bool on) { Current().journalOn = on; }
 
-void FailCall(Operation op, long n) { Current().failIn[static_cast<size_t>(op)] = n < 0 ? 0 : n; }
+void FailCall(Operation op, long n, long times) {
+  Current().failIn[static_cast<size_t>(op)] = n < 0 ? 0 : n;
+  Current().failTimes[static_cast<size_t>(op)] = times < 1 ? 1 : times;
+}
 void ReverseEnvelopeDeformers(bool on) { Current().reverseEnvelopeDeformers = on; }
 void AddUnaskedDeformer(const CRef& deformer) {
   Current().unaskedDeformer = deformer == CRef() ? 0 : Need3D(deformer, "AddUnaskedDeformer").id;

@@ -110,9 +110,13 @@ static_assert(RowsFollowOperations(),
 }  // namespace
 
 bool Scene::ShouldFail(Operation op) {
-  long& left = failIn[static_cast<size_t>(op)];
+  const size_t i = static_cast<size_t>(op);
+  long& left = failIn[i];
   if (left <= 0) return false;
-  return --left == 0;
+  if (--left > 0) return false;
+  // Armed for several calls in a row: the next one fails too.
+  if (--failTimes[i] > 0) left = 1;
+  return true;
 }
 
 bool Scene::FailsInjected(Operation op, Id target) {

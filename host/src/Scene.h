@@ -206,7 +206,8 @@ class Scene {
   // ShouldFail for a call on target that, when it fails, journals
   // "<operation> <target's full name> failed (injected)".
   bool FailsInjected(Operation op, Id target);
-  std::array<long, kOperationCount> failIn{};  // 0: not armed
+  std::array<long, kOperationCount> failIn{};     // 0: not armed
+  std::array<long, kOperationCount> failTimes{};  // calls in a row that fail
   bool reverseEnvelopeDeformers = false;
   Id unaskedDeformer = 0;
 

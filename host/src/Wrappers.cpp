@@ -21,6 +21,15 @@ namespace {
 Eigen::Vector3d ToEigen(const MATH::CVector3& v) { return {v.GetX(), v.GetY(), v.GetZ()}; }
 std::string Name(Id id) { return Current().FullNameUtf8(id); }
 
+// " at <time>" for a journal line: the time argument with every digit a
+// double holds, so the current-time value reads 1.7976931348623157e+308.
+std::string At(double time) {
+  std::ostringstream text;
+  text.precision(17);
+  text << " at " << time;
+  return text.str();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CBase
@@ -80,14 +89,17 @@ CRef SIObject::GetParent() const {
 
 // ---------------------------------------------------------------- ProjectItem
 
-CValue ProjectItem::GetParameterValue(const CString& name, double) const {
+CValue ProjectItem::GetParameterValue(const CString& name, double time) const {
   Object* o = Live(*this);
   if (!o) return CValue();
+  Current().Journal([&] {
+    return std::string("GetParameterValue " + Name(o->id) + "." + name.GetAsciiString() + At(time));
+  });
   const CValue* value = Current().FindParameter(o->id, name.Wide());
   return value ? *value : CValue();
 }
 
-CStatus ProjectItem::PutParameterValue(const CString& name, const CValue& value, double) {
+CStatus ProjectItem::PutParameterValue(const CString& name, const CValue& value, double time) {
   Object* o = Live(*this);
   if (!o) return CStatus::InvalidArgument;
   auto& scene = Current();
@@ -95,7 +107,7 @@ CStatus ProjectItem::PutParameterValue(const CString& name, const CValue& value,
   scene.Journal([&] {
     return std::string(
         "PutParameterValue " + Name(o->id) + "." + name.GetAsciiString() + " = " +
-        CValue(*scene.FindParameter(o->id, name.Wide())).GetAsText().GetAsciiString());
+        CValue(*scene.FindParameter(o->id, name.Wide())).GetAsText().GetAsciiString() + At(time));
   });
   return CStatus::OK;
 }
@@ -154,14 +166,17 @@ CStatus SceneItem::ApplyEnvelope(const CRefArray& deformers, siBranchFlag, siBra
 
 // ---------------------------------------------------------------- kinematics
 
-MATH::CTransformation KinematicState::GetTransform(double) const {
+MATH::CTransformation KinematicState::GetTransform(double time) const {
   Object* o = Live(*this);
   if (!o) return MATH::CTransformation();
   auto& scene = Current();
+  scene.Journal([&] {
+    return std::string("GetTransform " + Name(o->id) + (global_ ? " global" : " local") + At(time));
+  });
   return host::detail::FromAffine(global_ ? scene.Global(o->id) : scene.Local(o->id));
 }
 
-CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, double) {
+CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, double time) {
   Object* o = Live(*this);
   if (!o || o->kind == Kind::SceneRoot) return CStatus::InvalidArgument;
   auto& scene = Current();
@@ -172,7 +187,7 @@ CStatus KinematicState::PutTransform(const MATH::CTransformation& transform, dou
     scene.PutLocal(o->id, pose);
   }
   scene.Journal([&] {
-    return std::string("PutTransform " + Name(o->id) + (global_ ? " global" : " local"));
+    return std::string("PutTransform " + Name(o->id) + (global_ ? " global" : " local") + At(time));
   });
   return CStatus::OK;
 }
@@ -333,17 +348,31 @@ CRefArray Envelope::GetDeformers() const {
   return out;
 }
 
-CClusterPropertyElementArray Envelope::GetWeights(double) const {
+// The mesh an envelope deforms, for journal lines.
+static std::string EnvelopeMesh(const CRef& ref);
+
+CClusterPropertyElementArray Envelope::GetWeights(double time) const {
+  if (IsValid()) {
+    Current().Journal([&] { return "GetWeights " + EnvelopeMesh(ref_) + At(time); });
+  }
   return CClusterPropertyElementArray(IsValid() ? ref_ : CRef());
 }
 
-CClusterElementArray Envelope::GetElements(double) const {
+CClusterElementArray Envelope::GetElements(double time) const {
+  if (IsValid()) {
+    Current().Journal([&] { return "GetElements " + EnvelopeMesh(ref_) + At(time); });
+  }
   return CClusterElementArray(IsValid() ? ref_ : CRef());
 }
 
 static host::detail::EnvelopeData* EnvelopeOf(const CRef& ref) {
   Object* o = host::detail::Resolve(ref);
   return o && o->envelope ? o->envelope.get() : nullptr;
+}
+
+static std::string EnvelopeMesh(const CRef& ref) {
+  auto* e = EnvelopeOf(ref);
+  return e ? Name(e->mesh) : std::string();
 }
 
 static LONG ElementCount(const host::detail::EnvelopeData& e) {
@@ -369,6 +398,7 @@ CDoubleArray CClusterPropertyElementArray::GetArray() const {
   host::detail::HostCallTimer timer;
   auto* e = EnvelopeOf(envelope_);
   if (!e) return CDoubleArray();
+  Current().Journal([&] { return "GetArray " + Name(e->mesh); });
   const std::vector<double>& weights = Current().Weights(*e);
   host::detail::CountWeightsRead(weights.size() * sizeof(double));
   return CDoubleArray(weights.data(), static_cast<long>(weights.size()));

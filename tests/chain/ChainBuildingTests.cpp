@@ -338,7 +338,8 @@ void ExpectMutedWhilePosed(const CRef& root) {
       "PutParameterValue " + host::FullName(bones[0]) + ".Kinematic Chain.muteikop = ";
   std::vector<long> poses;
   for (const CRef& e : elements) {
-    for (long i : LineIndices("PutTransform " + host::FullName(e) + " global")) poses.push_back(i);
+    for (long i : LineIndices("PutTransform " + host::FullName(e) + " global" + kAtCurrentTime))
+      poses.push_back(i);
   }
   ASSERT_FALSE(poses.empty());
   std::sort(poses.begin(), poses.end());
@@ -353,11 +354,12 @@ void ExpectMutedWhilePosed(const CRef& root) {
   for (long p : poses) {
     long s = switchBefore(p);
     ASSERT_GT(s, created) << "pose at journal line " << p << " without a mute after creation";
-    EXPECT_EQ(switchLine + "true", journal[static_cast<size_t>(s)]) << "pose at line " << p;
+    EXPECT_EQ(switchLine + "true" + kAtCurrentTime, journal[static_cast<size_t>(s)])
+        << "pose at line " << p;
   }
   long last = switchBefore(static_cast<long>(journal.size()));
   EXPECT_GT(last, poses.back());
-  EXPECT_EQ(switchLine + "false", journal[static_cast<size_t>(last)]);
+  EXPECT_EQ(switchLine + "false" + kAtCurrentTime, journal[static_cast<size_t>(last)]);
 }
 
 struct MuteCase {

@@ -104,7 +104,8 @@ TEST_F(PrimitivesTest, SetChainIKMuteSwitchesOnlyTheFirstBone) {
     EXPECT_TRUE(SwitchOf(bones[1]));
     EXPECT_FALSE(SwitchOf(bones[2]));
     EXPECT_EQ(std::vector<std::string>{"PutParameterValue " + host::FullName(bones[0]) +
-                                       ".Kinematic Chain.muteikop = " + (mute ? "true" : "false")},
+                                       ".Kinematic Chain.muteikop = " + (mute ? "true" : "false") +
+                                       kAtCurrentTime},
               JournalLines("muteikop"));
   }
 }

@@ -61,15 +61,21 @@ TEST_F(SplitFaultTest, AnIncompleteBuildLeavesTheSceneAsItWas) {
       {"upper bone", host::Operation::AddBone, 1, 1},
       // The second bone of the lower chain is missing (split at B1).
       {"lower bone", host::Operation::AddBone, 1, 0},
+      // The upper effector will not hang under the last upper bone.
+      {"upper effector", host::Operation::AddChild, 1, 1},
+      // The lower effector will not hang under the last lower bone.
+      {"lower effector", host::Operation::AddChild, 2, 1},
   };
   for (const Case& c : cases) {
     host::ResetScene();
     Scene s = MakeScene();
     std::vector<double> weights = host::Weights(s.arm.envelope);
     host::Select(s.arm.bones[c.bone]);
+    const SceneState before = CaptureScene();
     host::FailCall(c.op, c.call);
 
     EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail) << c.rule;
+    EXPECT_TRUE(ScenesEqual(before, CaptureScene())) << c.rule;
 
     EXPECT_EQ(host::Descendants(host::SceneRoot()).size(), s.objects) << c.rule;
     for (const auto& [name, pose] : s.poses) {
@@ -85,6 +91,7 @@ TEST_F(SplitFaultTest, AnIncompleteBuildLeavesTheSceneAsItWas) {
     ASSERT_EQ(errors.size(), 1u) << c.rule;
     EXPECT_NE(errors[0].find("\"" + host::Name(s.arm.bones[c.bone]) + "\""), std::string::npos)
         << errors[0];
+    EXPECT_NE(errors[0].find("left as it was"), std::string::npos) << errors[0];
   }
 }
 
@@ -143,6 +150,199 @@ TEST_F(SplitFaultTest, TheRunGoesOnWithTheNextBone) {
   EXPECT_EQ(host::Bones(first.root).size(), 3u);
   EXPECT_FALSE(host::Exists(second.root)) << "the second chain was split";
   EXPECT_EQ(host::Bones(host::Find("CR")).size(), 2u);
+}
+
+// ---------------------------------------------------------------- one split, one transaction
+
+// The arm of MakeScene with a second mesh, Sleeve, enveloped to B1 and B2
+// after Skin, so that a fault can hit the second of two meshes.
+//
+//   Scene_Root
+//   |- R --- B1 --- B2 --- B3     N0 under R, N1 under B1, NE under E
+//   |- Skin     enveloped to R, B1, B2, B3, E
+//   '- Sleeve   enveloped to B1, B2
+Scene MakeTwoMeshScene() {
+  Scene s = MakeScene();
+  CRef sleeve = MakeTube(host::SceneRoot(), "Sleeve", 2.0, 4.0, 4);
+  host::ApplyEnvelope(sleeve, {s.arm.bones[0], s.arm.bones[1]},
+                      DistinctWeights(host::Points(sleeve).size(), 2));
+  return s;
+}
+
+struct Fault {
+  host::Operation op;
+  long call;
+  long times = 1;
+};
+
+void Arm(const std::vector<Fault>& faults) {
+  for (const Fault& f : faults) host::FailCall(f.op, f.call, f.times);
+}
+
+// Any failure after the build undoes the whole split: the scene after the
+// run equals the scene before, element by element (hierarchy, names, global
+// poses, every envelope's deformers and weights bit for bit, the selection),
+// and one error line names the bone, what failed, and that the chain was
+// left as it was. A second attempt of a refused call in the undo is made.
+TEST_F(SplitFaultTest, ALateFailureLeavesTheSceneAsItWas) {
+  using Op = host::Operation;
+  struct Case {
+    const char* rule;
+    std::vector<Fault> faults;
+    const char* logged;  // what the error line names besides the bone
+  };
+  // The builders make AddChild calls 1 and 2; the children of R, B1, B2, B3
+  // and E are handed over by calls 3 to 7; the undo's moves follow.
+  const Case cases[] = {
+      // The root's child cannot move.
+      {"root child", {{Op::AddChild, 3}}, "\"N0\" could not be moved"},
+      // A bone's child cannot move.
+      {"bone child", {{Op::AddChild, 4}}, "\"N1\" could not be moved"},
+      // The effector's child cannot move.
+      {"effector child", {{Op::AddChild, 7}}, "\"NE\" could not be moved"},
+      // The old envelopes of the first mesh will not go.
+      {"removal", {{Op::RemoveFlexEnv, 1}}, "\"Skin\""},
+      // The first mesh's new envelope is refused.
+      {"first envelope", {{Op::ApplyEnvelope, 1}}, "\"Skin\""},
+      // The first mesh's weights are refused.
+      {"first weights", {{Op::PutArray, 1}}, "\"Skin\""},
+      // The second mesh's new envelope is refused: the first mesh, already
+      // rebound, gets its recorded envelope back too.
+      {"second envelope", {{Op::ApplyEnvelope, 2}}, "\"Sleeve\""},
+      // The second mesh's weights are refused.
+      {"second weights", {{Op::PutArray, 2}}, "\"Sleeve\""},
+      // The old chain cannot be deleted.
+      {"deletion", {{Op::DeleteObj, 1}}, "\"R\" could not be deleted"},
+      // Two faults in a row: the weights are refused, then the removal that
+      // would put the recorded envelope back; its second attempt works.
+      {"weights, then removal", {{Op::PutArray, 1}, {Op::RemoveFlexEnv, 2}}, "\"Skin\""},
+      // The deletion fails, then the first move back of N0; its second
+      // attempt works.
+      {"deletion, then move back", {{Op::DeleteObj, 1}, {Op::AddChild, 8}}, "\"R\""},
+      // The deletion fails, then the first deletion of the new chains (one
+      // counter per operation: two calls in a row).
+      {"deletion twice", {{Op::DeleteObj, 1, 2}}, "\"R\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    Scene s = MakeTwoMeshScene();
+    host::Select(s.arm.bones[1]);
+    const SceneState before = CaptureScene();
+    host::ClearLog();
+    Arm(c.faults);
+
+    EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+    EXPECT_TRUE(ScenesEqual(before, CaptureScene()));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bone \"B2\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the chain is left as it was."), std::string::npos) << errors[0];
+  }
+}
+
+// The second of two selected bones of different chains fails late: the
+// first chain is split, the second is as it was, and one error line names
+// the second bone.
+TEST_F(SplitFaultTest, ALateFailureOfTheSecondBoneUndoesOnlyItsSplit) {
+  SkinnedArm first = MakeSkinnedArm(host::SceneRoot(), "A");
+  SkinnedArm second = MakeSkinnedArm(host::SceneRoot(), "C");
+  host::AddNull(second.bones[0], "CN", host::MakePose({3, -1, 0}));
+  host::Select(first.bones[1]);
+  host::Select(second.bones[1]);
+  const SceneState before = CaptureScene();
+  host::FailCall(host::Operation::DeleteObj, 2);
+
+  EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+  EXPECT_TRUE(ScenesEqual(OnlyNamed(before, "C"), OnlyNamed(CaptureScene(), "C")));
+  EXPECT_FALSE(host::Exists(first.root)) << "the first chain was not split";
+  EXPECT_EQ(host::Bones(host::Find("AR")).size(), 2u);
+  EXPECT_EQ(host::Bones(host::ChainRootOf(host::Find("AB3"))).size(), 1u);
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bone \"CB2\""), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("left as it was"), std::string::npos) << errors[0];
+}
+
+// When the undo itself fails, nothing is lost and the error line says what
+// is left where; it never claims the chain was left as it was.
+TEST_F(SplitFaultTest, AFailedUndoSaysWhatIsLeftWhere) {
+  using Op = host::Operation;
+  struct Case {
+    const char* rule;
+    int bone;
+    std::vector<Fault> faults;
+    const char* logged;
+  };
+  const Case cases[] = {
+      // The weights are refused and every later removal too: Skin keeps its
+      // new envelope with the host's weights, and so the new chains stay.
+      {"weights, then every removal",
+       1,
+       {{Op::PutArray, 1}, {Op::RemoveFlexEnv, 2, 99}},
+       "\"Skin\" holds only its first new envelope, with the host's default weights; the new "
+       "chains \"root\" are kept for them."},
+      // The deletion fails and N0 will not go back: it stays on the new
+      // chains, which stay too.
+      {"deletion, then every move back",
+       1,
+       {{Op::DeleteObj, 1}, {Op::AddChild, 8, 99}},
+       "\"N0\" stays under \"root\"; \"N1\" stays under \"bone\"; \"NE\" stays under \"eff1\"; the "
+       "new chains \"root\" are kept for them."},
+      // An incomplete build whose clean-up fails: the partial chain stays.
+      {"incomplete build, then every deletion",
+       1,
+       {{Op::AddBone, 1}, {Op::DeleteObj, 1, 99}},
+       "the partly built chain \"root\" could not be deleted and stays beside it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    Scene s = MakeScene();
+    const std::vector<double> weights = host::Weights(s.arm.envelope);
+    host::Select(s.arm.bones[c.bone]);
+    host::ClearLog();
+    Arm(c.faults);
+
+    EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+    for (const auto& [name, pose] : s.poses) {
+      if (host::Find(name) == CRef()) continue;  // a kept child is under a new chain now
+      EXPECT_TRUE(PosesNear(pose, host::Global(host::Find(name)))) << name;
+    }
+    for (const CRef& child : s.children) {
+      ASSERT_TRUE(host::Exists(child));
+    }
+    for (CRef old : {s.arm.root, s.arm.bones[0], s.arm.bones[1], s.arm.bones[2], s.arm.effector}) {
+      EXPECT_TRUE(host::Exists(old)) << "the old chain was deleted";
+    }
+    EXPECT_TRUE(host::Exists(host::Find("root"))) << "the new chains were deleted";
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("left as it was"), std::string::npos) << errors[0];
+  }
+}
+
+// A posed rig whose only split fails: the reset is undone too, so every
+// pose, envelope and object is as before the run.
+//
+//   R --- B1 --- B2 --- B3   each bone bent 20 degrees; N1 under B1
+TEST_F(SplitFaultTest, APosedRigWhoseOnlySplitFailsIsAsItWas) {
+  Scene s = MakeTwoMeshScene();
+  Bend({s.arm.bones[0], s.arm.bones[1], s.arm.bones[2]}, 20.0);
+  host::Select(s.arm.bones[1]);
+  const SceneState before = CaptureScene();
+  host::FailCall(host::Operation::Add2DChain, 1);
+
+  EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+  EXPECT_EQ(JournalLines("Script ResetActor").size(), 1u);
+  EXPECT_TRUE(ScenesEqual(before, CaptureScene()));
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ struct Rebuilt {
     return x;
   }
   bool RebindOnto(orvane::EnvelopeSnapshot& snapshot) const {
-    return snapshot.Rebind(ToArray(newElements), ToArray(oldElements), ToArray(extras));
+    XSI::CString failure;
+    return snapshot.Rebind(ToArray(newElements), ToArray(oldElements), ToArray(extras), failure);
   }
 };
 
@@ -112,11 +113,14 @@ void ExpectCarriedOver(const CRef& mesh, const std::vector<CRef>& recorded,
   EXPECT_EQ(recorded.size() + zeroed.size(), host::Deformers(host::Envelopes(mesh)[0]).size());
 }
 
-// The snapshot describes what the scene holds: the mesh's first envelope.
+// The snapshot describes what the scene holds: every envelope of the mesh.
 void ExpectSnapshotOfScene(const orvane::EnvelopeSnapshot& snapshot) {
-  const CRef envelope = host::Envelopes(snapshot.mesh).at(0);
-  EXPECT_EQ(host::Deformers(envelope), ToVector(snapshot.deformers));
-  EXPECT_EQ(host::Weights(envelope), ToVector(snapshot.weights));
+  const std::vector<CRef> envelopes = host::Envelopes(snapshot.mesh);
+  ASSERT_EQ(envelopes.size(), snapshot.envelopes.size());
+  for (size_t i = 0; i < envelopes.size(); ++i) {
+    EXPECT_EQ(host::Deformers(envelopes[i]), ToVector(snapshot.envelopes[i].deformers));
+    EXPECT_EQ(host::Weights(envelopes[i]), ToVector(snapshot.envelopes[i].weights));
+  }
 }
 
 // ---------------------------------------------------------------- carrying weights over
@@ -317,7 +321,7 @@ TEST_P(ShortWeightsTest, ElementsWithoutRecordedValuesKeepTheHostsWeights) {
 
   orvane::EnvelopeSnapshot snapshot(arm.mesh);
   const size_t kept = c.wholeElements * deformers.size() + c.extraValues;
-  snapshot.weights = XSI::CDoubleArray(full.data(), static_cast<long>(kept));
+  snapshot.envelopes.at(0).weights = XSI::CDoubleArray(full.data(), static_cast<long>(kept));
   ASSERT_TRUE(r.RebindOnto(snapshot));
 
   // The host's own weights for the new deformers, as a twin mesh gets them.
@@ -329,7 +333,6 @@ TEST_P(ShortWeightsTest, ElementsWithoutRecordedValuesKeepTheHostsWeights) {
   ASSERT_EQ(hosts.size(), weights.size());
 
   const size_t points = host::Points(arm.mesh).size();
-  const size_t firstUnrecorded = c.wholeElements + (c.extraValues > 0 ? 1 : 0);
   for (size_t e = 0; e < points; ++e) {
     SCOPED_TRACE("element " + std::to_string(e));
     for (size_t n = 0; n < now.size(); ++n) {
@@ -342,7 +345,9 @@ TEST_P(ShortWeightsTest, ElementsWithoutRecordedValuesKeepTheHostsWeights) {
                 ? 0.0
                 : full[e * deformers.size() + static_cast<size_t>(k - deformers.begin())];
         EXPECT_EQ(recorded, actual) << host::FullName(now[n]);
-      } else if (e >= firstUnrecorded) {
+      } else {
+        // The partly recorded element too: a recorded value is never mixed
+        // with the host's within one element.
         EXPECT_EQ(hosts[e * now.size() + n], actual) << host::FullName(now[n]);
       }
     }
@@ -534,7 +539,7 @@ TEST_F(RebindTest, RebindEnvelopesOfChainLeavesAnUnboundMeshAlone) {
 
 // When the host will not make the new envelope, Rebind returns false, the
 // mesh has its recorded envelope (same deformers, same weights bit for bit),
-// the snapshot is unchanged and a log line names the mesh.
+// the snapshot is unchanged and the failure it reports names the mesh.
 struct FaultCase {
   const char* rule;
   host::Operation operation;
@@ -555,18 +560,22 @@ TEST_P(RebindFaultTest, AFailedRebindPutsTheRecordedEnvelopeBack) {
   host::ClearLog();
 
   host::FailCall(c.operation, 1);
-  EXPECT_FALSE(r.RebindOnto(snapshot));
+  XSI::CString failure;
+  EXPECT_FALSE(
+      snapshot.Rebind(ToArray(r.newElements), ToArray(r.oldElements), ToArray(r.extras), failure));
   ASSERT_EQ(1u, host::Envelopes(arm.mesh).size());
   const CRef envelope = host::Envelopes(arm.mesh)[0];
   EXPECT_EQ(deformers, host::Deformers(envelope));
   EXPECT_EQ(weights, host::Weights(envelope));
-  EXPECT_EQ(deformers, ToVector(snapshot.deformers));
-  EXPECT_EQ(weights, ToVector(snapshot.weights));
+  ASSERT_EQ(1u, snapshot.envelopes.size());
+  EXPECT_EQ(deformers, ToVector(snapshot.envelopes[0].deformers));
+  EXPECT_EQ(weights, ToVector(snapshot.envelopes[0].weights));
   EXPECT_TRUE(PointsNear(rest, host::DeformedPoints(arm.mesh), 1e-9));
-  const std::vector<std::string> log = LogMessages();
-  EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& line) {
-              return line.find("Skin \"R\"") != std::string::npos;
-            }));
+  // The split that called it writes the one error line; the failure names
+  // the mesh.
+  for (const std::string& line : LogMessages()) EXPECT_NE(0u, line.rfind("Orvane:", 0)) << line;
+  EXPECT_NE(host::ToUtf8(failure).find("\"Skin \"R\"\""), std::string::npos)
+      << host::ToUtf8(failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -579,6 +588,150 @@ INSTANTIATE_TEST_SUITE_P(
         // The old envelope would not go: it stays as it was.
         FaultCase{"RemoveFlexEnv", host::Operation::RemoveFlexEnv}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return CaseName(info.param.rule); });
+
+// The host's new weights are read back only where they are kept: when the
+// recorded weights cover every element, every value is written from them
+// into a fresh array (no GetArray of the new envelope), and the weights
+// written are those of the carry-over, bit for bit; when an element lacks
+// recorded values, the host's weights are read back once.
+TEST_F(RebindTest, TheHostsWeightsAreReadBackOnlyWhenSomeAreKept) {
+  struct Case {
+    const char* rule;
+    bool everyElement;
+    size_t readBacks;
+  };
+  const Case cases[] = {
+      // Every element recorded: no read-back.
+      {"every element", true, 0},
+      // The last element unrecorded: one read-back.
+      {"all but the last", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    SkinnedArm arm = MakeSkinnedArm();
+    const std::vector<CRef> deformers = host::Deformers(arm.envelope);
+    const std::vector<double> weights = host::Weights(arm.envelope);
+    Rebuilt r = Rebuild(arm.root, 2);
+    orvane::EnvelopeSnapshot snapshot(arm.mesh);
+    if (!c.everyElement) {
+      snapshot.envelopes.at(0).weights =
+          XSI::CDoubleArray(weights.data(), static_cast<long>(weights.size() - deformers.size()));
+    }
+    host::ClearJournal();
+
+    ASSERT_TRUE(r.RebindOnto(snapshot));
+
+    EXPECT_EQ(JournalLines("GetArray " + host::FullName(arm.mesh)).size(), c.readBacks);
+    if (c.everyElement) {
+      ExpectCarriedOver(
+          arm.mesh, deformers, weights, [&](const CRef& x) { return r.CounterpartOf(x); },
+          r.extras);
+    }
+    ExpectSnapshotOfScene(snapshot);
+  }
+}
+
+// ---------------------------------------------------------------- several envelopes
+
+// A mesh with two envelopes, split through the loader at B2: every envelope
+// survives in its order; in each that used the chain the new elements take
+// the old ones' places, with their weights bit for bit, and the two extras
+// are appended at 0; an envelope without the chain comes back as it was.
+//
+//   Scene_Root
+//   |- R --- B1 --- B2 --- B3 (E)
+//   |- Prop (null)
+//   '- Skin   two envelopes, as the case says
+struct TwoEnvelopeCase {
+  const char* rule;
+  std::vector<int> first;  // deformers: 0..4 for R, B1, B2, B3, E; 5 for Prop
+  std::vector<int> second;
+};
+void PrintTo(const TwoEnvelopeCase& c, std::ostream* os) { *os << c.rule; }
+
+class TwoEnvelopeTest : public ModuleTest, public ::testing::WithParamInterface<TwoEnvelopeCase> {};
+
+TEST_P(TwoEnvelopeTest, EveryEnvelopeSurvivesTheSplitWithItsWeights) {
+  const TwoEnvelopeCase& c = GetParam();
+  host::ChainOptions options;
+  options.names = {"R", "B1", "B2", "B3", "E"};
+  CRef root =
+      host::AddChain(host::SceneRoot(), {{0, 0, 0}, {2, 0, 0}, {4, 0.3, 0}, {6, 0.5, 0}}, options);
+  std::vector<CRef> objects{root};
+  for (const CRef& b : host::Bones(root)) objects.push_back(b);
+  objects.push_back(host::Effector(root));
+  objects.push_back(host::AddNull(host::SceneRoot(), "Prop", host::MakePose({3, 1, 0})));
+  CRef mesh = MakeTube(host::SceneRoot(), "Skin", 0.0, 6.0, 7);
+  const size_t points = host::Points(mesh).size();
+  for (const std::vector<int>* list : {&c.first, &c.second}) {
+    std::vector<CRef> deformers;
+    for (int i : *list) deformers.push_back(objects[static_cast<size_t>(i)]);
+    host::ApplyEnvelope(mesh, deformers, DistinctWeights(points, deformers.size()));
+  }
+  struct Before {
+    std::vector<std::string> names;
+    std::vector<double> weights;
+    std::vector<Pose> bind;
+    bool usesChain;
+  };
+  std::vector<Before> before;
+  for (const CRef& envelope : host::Envelopes(mesh)) {
+    Before b;
+    const std::vector<CRef> deformers = host::Deformers(envelope);
+    for (size_t d = 0; d < deformers.size(); ++d) {
+      b.names.push_back(host::Name(deformers[d]));
+      b.bind.push_back(host::BindPose(envelope, d));
+    }
+    b.weights = host::Weights(envelope);
+    b.usesChain = std::any_of(deformers.begin(), deformers.end(),
+                              [](const CRef& d) { return host::IsChainElement(d); });
+    before.push_back(b);
+  }
+  const std::vector<Vector3d> rest = host::DeformedPoints(mesh);
+  host::Select(objects[2]);
+
+  ASSERT_EQ(RunOrvane(), XSI::CStatus::OK);
+
+  EXPECT_FALSE(host::Exists(root));
+  const std::vector<CRef> envelopes = host::Envelopes(mesh);
+  ASSERT_EQ(envelopes.size(), before.size());
+  for (size_t i = 0; i < envelopes.size(); ++i) {
+    SCOPED_TRACE("envelope " + std::to_string(i));
+    const Before& b = before[i];
+    const std::vector<CRef> now = host::Deformers(envelopes[i]);
+    const size_t n = b.names.size();
+    ASSERT_EQ(now.size(), n + (b.usesChain ? 2 : 0));
+    const std::vector<double> weights = host::Weights(envelopes[i]);
+    for (size_t k = 0; k < now.size(); ++k) {
+      SCOPED_TRACE(host::FullName(now[k]));
+      if (k < n) {
+        EXPECT_EQ(host::Name(now[k]), b.names[k]);
+        EXPECT_TRUE(PosesNear(b.bind[k], host::BindPose(envelopes[i], k)));
+      } else {
+        EXPECT_TRUE(host::IsChainElement(now[k]));
+      }
+      for (size_t e = 0; e < points; ++e) {
+        const double expected = k < n ? b.weights[e * n + k] : 0.0;
+        ASSERT_EQ(expected, weights[e * now.size() + k]) << "element " << e;
+      }
+    }
+  }
+  EXPECT_TRUE(PointsNear(rest, host::DeformedPoints(mesh), 1e-9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Envelopes, TwoEnvelopeTest,
+                         ::testing::Values(
+                             // The chain in the first envelope only.
+                             TwoEnvelopeCase{"chain in the first", {0, 1, 2, 3, 4}, {5}},
+                             // The chain in the second envelope only: the mesh is rebound all
+                             // the same.
+                             TwoEnvelopeCase{"chain in the second", {5}, {4, 2, 5, 0}},
+                             // The chain in both.
+                             TwoEnvelopeCase{"chain in both", {0, 1, 2, 3, 4}, {2, 5, 1}}),
+                         [](const ::testing::TestParamInfo<TwoEnvelopeCase>& info) {
+                           return CaseName(info.param.rule);
+                         });
 
 }  // namespace
 }  // namespace orvane_test

@@ -30,29 +30,44 @@ TEST_F(SnapshotTest, ItRecordsEveryDeformerInEnvelopeOrderAndTheWeightsElementMa
 
   orvane::EnvelopeSnapshot snapshot(mesh);
   EXPECT_TRUE(snapshot.mesh == mesh);
-  EXPECT_EQ(deformers, ToVector(snapshot.deformers));
-  EXPECT_EQ(weights, ToVector(snapshot.weights));
+  ASSERT_EQ(1u, snapshot.envelopes.size());
+  EXPECT_EQ(deformers, ToVector(snapshot.envelopes[0].deformers));
+  EXPECT_EQ(weights, ToVector(snapshot.envelopes[0].weights));
 }
 
-// Only the first of several envelopes is recorded.
-TEST_F(SnapshotTest, ItRecordsOnlyTheFirstEnvelope) {
+// Every envelope is recorded, in the order the host lists them, each with
+// its own deformers and weights.
+TEST_F(SnapshotTest, ItRecordsEveryEnvelopeInOrder) {
   SkinnedArm arm = MakeSkinnedArm();
-  const std::vector<CRef> first = host::Deformers(arm.envelope);
-  const std::vector<double> weights = host::Weights(arm.envelope);
-  host::ApplyEnvelope(arm.mesh, {arm.bones[1], arm.root});
+  CRef second = host::ApplyEnvelope(arm.mesh, {arm.bones[1], arm.root});
   ASSERT_EQ(2u, host::Envelopes(arm.mesh).size());
 
   orvane::EnvelopeSnapshot snapshot(arm.mesh);
-  EXPECT_EQ(first, ToVector(snapshot.deformers));
-  EXPECT_EQ(weights, ToVector(snapshot.weights));
+  ASSERT_EQ(2u, snapshot.envelopes.size());
+  EXPECT_EQ(host::Deformers(arm.envelope), ToVector(snapshot.envelopes[0].deformers));
+  EXPECT_EQ(host::Weights(arm.envelope), ToVector(snapshot.envelopes[0].weights));
+  EXPECT_EQ(host::Deformers(second), ToVector(snapshot.envelopes[1].deformers));
+  EXPECT_EQ(host::Weights(second), ToVector(snapshot.envelopes[1].weights));
 }
 
-// A mesh without envelope gives two empty lists.
-TEST_F(SnapshotTest, AMeshWithoutEnvelopeGivesEmptyLists) {
+// A mesh bound to a chain only through its second envelope is bound to it.
+TEST_F(SnapshotTest, ALaterEnvelopeBindsTheMeshToItsChain) {
+  SkinnedArm arm = MakeSkinnedArm();
+  CRef other = MakeChain(host::SceneRoot(), 2, Vector3d(0, 5, 0));
+  CRef null = host::AddNull(host::SceneRoot(), "Prop");
+  CRef mesh = Enveloped("Sleeve", host::SceneRoot(), {null});
+  host::ApplyEnvelope(mesh, {arm.bones[1]});
+
+  orvane::EnvelopeSnapshot snapshot(mesh);
+  EXPECT_TRUE(snapshot.IsBoundToChain(XSI::ChainRoot(arm.root)));
+  EXPECT_FALSE(snapshot.IsBoundToChain(XSI::ChainRoot(other)));
+}
+
+// A mesh without envelope gives an empty list.
+TEST_F(SnapshotTest, AMeshWithoutEnvelopeGivesAnEmptyList) {
   CRef mesh = MakeTube(host::SceneRoot(), "Bare", 0.0, 1.0, 3);
   orvane::EnvelopeSnapshot snapshot(mesh);
-  EXPECT_EQ(0, snapshot.deformers.GetCount());
-  EXPECT_EQ(0, snapshot.weights.GetCount());
+  EXPECT_TRUE(snapshot.envelopes.empty());
 }
 
 // SnapshotEnvelopes records the enveloped polygon meshes in the order of the
@@ -84,7 +99,8 @@ TEST_F(SnapshotTest, SnapshotEnvelopesFollowsTheSceneSearchOrder) {
   for (const auto& snapshot : job.snapshots) {
     ASSERT_TRUE(snapshot);
     recorded.push_back(snapshot->mesh);
-    EXPECT_EQ(host::Deformers(host::Envelopes(snapshot->mesh)[0]), ToVector(snapshot->deformers));
+    EXPECT_EQ(host::Deformers(host::Envelopes(snapshot->mesh)[0]),
+              ToVector(snapshot->envelopes.at(0).deformers));
   }
   EXPECT_EQ((std::vector<CRef>{body, arm.mesh, ring, glove}), recorded);
 }

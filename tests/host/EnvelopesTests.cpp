@@ -229,8 +229,8 @@ TEST_F(EnvelopeTest, WeightsReadElementMajorAndPutArrayTakesExactlyElementsTimes
   host::ClearJournal();
   ASSERT_TRUE(weights.PutArray(DoubleArray(next)).Succeeded());
   EXPECT_EQ(host::Weights(arm.envelope), next);
-  EXPECT_EQ(Values(envelope.GetWeights(0.0).GetArray()), next);
   EXPECT_EQ(host::Journal(), (std::vector<std::string>{"PutArray Skin"}));
+  EXPECT_EQ(Values(envelope.GetWeights(0.0).GetArray()), next);
 }
 
 TEST_F(EnvelopeTest, EnvelopesAreListedInOrderOfApplicationAndRemoveFlexEnvRemovesThemAll) {

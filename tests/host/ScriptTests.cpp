@@ -210,6 +210,21 @@ TEST_F(ScriptTest, InjectedDeleteObjAndRemoveFlexEnvFaultsFailTheStatementAndCha
   EXPECT_TRUE(host::Envelopes(mesh).empty());
 }
 
+// A fault armed for several calls fails that many calls in a row, from the
+// n-th on, then none.
+TEST_F(ScriptTest, AFaultArmedForSeveralCallsFailsThemInARow) {
+  CRef a = host::AddNull(host::SceneRoot(), "A");
+  host::AddNull(host::SceneRoot(), "B");
+  host::FailCall(host::Operation::DeleteObj, 2, 3);
+  EXPECT_TRUE(Ok(Execute("DeleteObj \"B\"")));
+  for (int call = 2; call <= 4; ++call) {
+    EXPECT_FALSE(Ok(Execute("DeleteObj \"A\""))) << "call " << call;
+    EXPECT_TRUE(a.IsValid());
+  }
+  EXPECT_TRUE(Ok(Execute("DeleteObj \"A\"")));
+  EXPECT_FALSE(a.IsValid());
+}
+
 TEST_F(ScriptTest, DeleteObjReachesObjectsInsideModelsByFullName) {
   CRef rig = host::AddModel(host::SceneRoot(), "Rig");
   CRef inner = host::AddNull(rig, "Arm");

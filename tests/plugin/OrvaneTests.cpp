@@ -1,5 +1,7 @@
 // The module as the host sees it: loading, registration, command definition,
 // running with nothing to do, and unloading.
+#include <functional>
+
 #include "Fixtures.h"
 
 namespace orvane_test {
@@ -81,17 +83,54 @@ TEST_F(EmptyRunTest, NothingSelectedOnlyLogsTheMessageEveryTime) {
   EXPECT_TRUE(host::SelectionItems().empty());
 }
 
-// Selected objects that are no splittable bone are no failure: the run
-// resets, saves and restores the selection, and splits nothing.
-TEST_F(EmptyRunTest, NothingSplittableSucceedsAndKeepsTheSelection) {
-  SkinnedArm arm = MakeSkinnedArm();
-  host::Select(arm.root);
-  host::Select(arm.bones.back(), true);
-  EXPECT_EQ(RunOrvane(), XSI::CStatus::OK);
-  EXPECT_TRUE(host::Exists(arm.root));
-  EXPECT_EQ(host::Bones(arm.root).size(), 3u);
-  EXPECT_EQ(JournalLines("Script ResetActor").size(), 1u);
-  EXPECT_TRUE(LogMessages().empty());
+// Selected objects of which none is a bone that can split are no failure:
+// the run does not reset the actor, touches neither the scene nor the
+// selection, logs one message and succeeds, even where a bone was bent off
+// its bind pose.
+TEST_F(EmptyRunTest, NothingSplittableChangesNothing) {
+  struct Case {
+    const char* rule;
+    std::function<void(const SkinnedArm&, const CRef& null)> select;
+  };
+  const Case cases[] = {
+      // A null.
+      {"null", [](const SkinnedArm&, const CRef& null) { host::Select(null); }},
+      // An effector.
+      {"effector", [](const SkinnedArm& arm, const CRef&) { host::Select(arm.effector); }},
+      // A chain root.
+      {"root", [](const SkinnedArm& arm, const CRef&) { host::Select(arm.root); }},
+      // The last bone of a chain.
+      {"last bone", [](const SkinnedArm& arm, const CRef&) { host::Select(arm.bones.back()); }},
+      // A mesh.
+      {"mesh", [](const SkinnedArm& arm, const CRef&) { host::Select(arm.mesh); }},
+      // Points of the mesh under the "Vertex" filter: their owner is a mesh.
+      {"vertices",
+       [](const SkinnedArm& arm, const CRef&) {
+         host::SetSelectionFilter("Vertex");
+         host::SelectComponents(arm.mesh, XSI::siVertexID, {0, 3, 5});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    SkinnedArm arm = MakeSkinnedArm();
+    CRef null = host::AddNull(arm.bones[0], "Marker", host::MakePose({1, 1, 0}));
+    Bend({arm.bones[0], arm.bones[1]}, 15.0);
+    c.select(arm, null);
+    const SceneState before = CaptureScene();
+    host::ClearJournal();
+    host::ClearLog();
+
+    EXPECT_EQ(RunOrvane(), XSI::CStatus::OK);
+
+    EXPECT_EQ(JournalIndex("ResetActor"), -1);
+    EXPECT_TRUE(ScenesEqual(before, CaptureScene()));
+    const std::vector<host::LogEntry> log = host::Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].message,
+              "Nothing to split: select bones that are not the last bone of their chain.");
+    EXPECT_EQ(log[0].severity, 8);
+  }
 }
 
 }  // namespace

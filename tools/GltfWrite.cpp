@@ -30,10 +30,6 @@ class GltfBuilder {
     top_ = AddNode(kGltfTopNode, -1, PoseValue::Identity());
     global_[""] = PoseValue::Identity();
     index_[""] = top_;
-    for (const ObjectRecord& object : record_.objects) parents_.insert(object.parent);
-    for (const ObjectRecord& object : record_.objects) {
-      if (object.kind == ObjectKind::kChain) parents_.insert(object.chain.effector.parent);
-    }
     for (size_t i : names.order) AddObject(record_.objects[i], names.fullName[i], names.prefix[i]);
     for (size_t i : names.order) {
       const ObjectRecord& object = record_.objects[i];
@@ -79,13 +75,13 @@ class GltfBuilder {
   // A node under the node of parent, at global.
   int AddUnder(const std::string& name, const std::string& fullName, const std::string& parent,
                const Placement& placement) {
-    auto it = index_.find(parent);
+    auto it = index_.find(StandIn(parent));
     if (it == index_.end())
       Fail("cannot save " + fullName, "its parent " + Quote(parent) + " has no node");
     if (!placement.given || placement.local) {
       Fail("cannot save " + fullName, "its global pose is not in the record");
     }
-    const PoseValue& parentGlobal = global_.at(parent);
+    const PoseValue& parentGlobal = global_.at(StandIn(parent));
     const PoseValue local = parentGlobal.inverse(Eigen::Affine) * placement.pose;
     const int node = AddNode(name, it->second, local);
     index_[fullName] = node;
@@ -95,10 +91,13 @@ class GltfBuilder {
 
   void AddObject(const ObjectRecord& object, const std::string& fullName,
                  const std::string& prefix) {
-    // A skinned mesh stands at the root; its place in the tree keeps a node
-    // only when other objects hang under it.
+    // A skinned mesh stands at the root, outside the tree.
     const bool skinned = object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty();
-    if (skinned && !parents_.count(fullName)) return;
+    if (skinned) {
+      // Its children hang under its parent instead, at their global poses.
+      standIn_[fullName] = StandIn(object.parent);
+      return;
+    }
     const int node = AddUnder(object.name, fullName, object.parent, object.placement);
     if (object.kind != ObjectKind::kChain) {
       if (object.kind == ObjectKind::kMesh && object.mesh.envelopes.empty()) {
@@ -111,9 +110,19 @@ class GltfBuilder {
       AddUnder(bone.name, prefix + bone.name, previous, bone.placement);
       previous = prefix + bone.name;
     }
+    // The effector hangs under the last bone, at whose tip it stands: a
+    // reader without the host's IK sees it move with the bone.
     const ElementRecord& effector = object.chain.effector;
-    AddUnder(effector.name, prefix + effector.name,
-             effector.parent.empty() ? fullName : effector.parent, effector.placement);
+    const bool underRoot = effector.parent.empty() || effector.parent == fullName;
+    AddUnder(effector.name, prefix + effector.name, underRoot ? previous : effector.parent,
+             effector.placement);
+  }
+
+  // The object whose node stands for parent's: parent's own, or for a
+  // skinned mesh the one that stands for its parent.
+  std::string StandIn(const std::string& parent) const {
+    auto it = standIn_.find(parent);
+    return it == standIn_.end() ? parent : it->second;
   }
 
   // Appends bytes to the buffer as a view of its own, 4-byte aligned.
@@ -146,13 +155,14 @@ class GltfBuilder {
   // The mesh's triangles and points, and with an envelope its skin's
   // attributes (joints, weights as columns of deformers).
   int AddPrimitive(const MeshRecord& mesh, const EnvelopeRecord* envelope,
-                   const std::string& fullName) {
+                   const std::string& fullName,
+                   const PoseValue& pointPose = PoseValue::Identity()) {
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     std::vector<float> positions;
     Eigen::Vector3f low = Eigen::Vector3f::Constant(INFINITY), high = -low;
     for (const Eigen::Vector3d& p : mesh.points) {
-      const Eigen::Vector3f f = p.cast<float>();
+      const Eigen::Vector3f f = (pointPose * p).cast<float>();
       low = low.cwiseMin(f);
       high = high.cwiseMax(f);
       positions.insert(positions.end(), {f.x(), f.y(), f.z()});
@@ -243,7 +253,7 @@ class GltfBuilder {
       if (it == index_.end()) Fail("cannot save " + fullName, "unknown deformer " + Quote(name));
       skin.joints.push_back(it->second);
       const PoseValue bind = envelope.bind.empty() ? global_.at(name) : envelope.bind[d];
-      const Eigen::Matrix4d m = (bind.inverse(Eigen::Affine) * meshBind).matrix();
+      const Eigen::Matrix4d m = bind.inverse(Eigen::Affine).matrix();
       for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r)
           inverseBinds.push_back(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m(r, c)));
@@ -253,14 +263,16 @@ class GltfBuilder {
         AddAccessor(inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
     model_.skins.push_back(skin);
     const int node = AddNode(object.name, -1, PoseValue::Identity());
-    model_.nodes[node].mesh = AddPrimitive(object.mesh, &envelope, fullName);
+    // The points stand where the mesh was bound, so that the identity
+    // node and the inverse bind matrices agree with any reader's view.
+    model_.nodes[node].mesh = AddPrimitive(object.mesh, &envelope, fullName, meshBind);
     model_.nodes[node].skin = static_cast<int>(model_.skins.size() - 1);
   }
 
   const SceneRecord& record_;
   tinygltf::Model model_;
   int top_ = -1;
-  std::set<std::string> parents_;  // full names that objects hang under
+  std::map<std::string, std::string> standIn_;  // skinned meshes: the object standing for them
   std::map<std::string, int> index_;
   std::map<std::string, PoseValue> global_;
 };

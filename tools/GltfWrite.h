@@ -15,7 +15,8 @@ inline constexpr char kGltfTopNode[] = "Scene_Root";
 // The glTF file of record, which must give every object and chain element
 // its global pose (as RecordHostScene does). One node per model, null, mesh
 // and chain element, under kGltfTopNode, with local translation, rotation
-// and scale (a matrix where a pose holds shear); names kept. A mesh
+// and scale (a matrix where a pose holds shear); names kept; an effector
+// under its chain's root is written under the chain's last bone. A mesh
 // without an envelope is triangulated (fans) on its node. An enveloped mesh
 // stands on a root node of its own, as glTF asks of skinned meshes, with
 // one skin: its joints the envelope's deformers, inverse bind matrices

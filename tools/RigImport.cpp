@@ -80,6 +80,7 @@ struct Node {
   std::vector<int> jointChildren;  // joints: the joints below, merges spliced in
   size_t size = 1;                 // joints: the joints in its subtree, itself included
   std::string object;              // the full name of the object made for it
+  int elementName = -1;            // owners: the merged joint whose name the element takes
 };
 
 class Importer {
@@ -246,6 +247,18 @@ class Importer {
   }
 
   void BuildJointTree() {
+    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
+      const aiMesh& mesh = *scene_.mMeshes[m];
+      for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone& bone = *mesh.mBones[b];
+        for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+          if (bone.mWeights[w].mWeight != 0.0f) {
+            weighted_.insert(bone.mName.C_Str());
+            break;
+          }
+        }
+      }
+    }
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
       if (!n.joint || n.owner >= 0) continue;
@@ -261,6 +274,18 @@ class Importer {
       Node& n = nodes_[i];
       if (!n.joint || n.owner != static_cast<int>(i)) continue;
       for (int c : n.jointChildren) n.size += nodes_[c].size;
+    }
+    // Joints merged into one element: it takes the name of the first of them
+    // that skins points, so that a chain root at its first bone's place
+    // leaves the name to the bone.
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      Node& n = nodes_[i];
+      if (!n.joint) continue;
+      Node& owner = nodes_[n.owner];
+      if (owner.elementName < 0 ||
+          (!weighted_.count(nodes_[owner.elementName].name) && weighted_.count(n.name))) {
+        owner.elementName = static_cast<int>(i);
+      }
     }
   }
 
@@ -364,26 +389,13 @@ class Importer {
   }
 
   void MakeObjects() {
-    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
-      const aiMesh& mesh = *scene_.mMeshes[m];
-      for (unsigned b = 0; b < mesh.mNumBones; ++b) {
-        const aiBone& bone = *mesh.mBones[b];
-        for (unsigned w = 0; w < bone.mNumWeights; ++w) {
-          if (bone.mWeights[w].mWeight != 0.0f) {
-            weighted_.insert(bone.mName.C_Str());
-            break;
-          }
-        }
-      }
-    }
     // Names of the file first, in node order, so that the generated names
     // of chain roots and branch bones take the numbers.
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
       if (IsSceneRoot(i) || (n.joint && n.owner != static_cast<int>(i))) continue;
-      n.object = TakeName(n.name, n.joint                     ? "bone"
-                                  : n.source->mNumMeshes == 1 ? "polymsh"
-                                                              : "null");
+      const char* kind = n.joint ? "bone" : n.source->mNumMeshes == 1 ? "polymsh" : "null";
+      n.object = TakeName(n.joint ? nodes_[n.elementName].name : n.name, kind);
     }
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
@@ -605,7 +617,9 @@ class Importer {
   ImportReport report_;
 };
 
-constexpr unsigned kSteps = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+// Points are kept as the file has them: joining equal points would merge
+// corners that only differed in attributes the scene does not hold.
+constexpr unsigned kSteps = aiProcess_ValidateDataStructure;
 
 void Configure(Assimp::Importer& importer) {
   // Joints parent joints, without helper nodes for FBX pivots.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/Report.h"
+
 namespace orvane::tools {
 
 namespace {
@@ -50,7 +52,8 @@ void WriteImportReport(std::ostream& out, const ImportReport& report) {
   if (!report.format.empty()) out << " (" << report.format << ")";
   out << ": " << report.joints << " joints, " << report.chains << " chains, " << report.nulls
       << " nulls, " << report.meshes << " meshes, " << report.points << " points\n";
-  out << "  numbers are float32 (as assimp reads them); the checks below allow for it\n";
+  out << "  numbers are float32 (as assimp reads them): deformed points are judged within "
+      << Figure(kFloat32MoveTolerance) << " of each mesh's size, weights exactly\n";
   for (const RuleRow& row : kRules) {
     bool first = true;
     for (const ImportEvent& e : report.events) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "control/Host.h"
@@ -51,6 +52,8 @@ struct FileCase {
   const char* name;    // of the written files
 };
 
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.file; }
+
 class RealFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(RealFile, ImportsSplitsAndExportsKeepingNamesParentsWeightsAndPoints) {
@@ -71,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"MD5/SimpleCube.md5mesh", "", "SimpleCube"}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-TEST(RigRoundTrip, HuesitosSplitsBelowItsBranchingJoint) {
+TEST(GltfWrite, HuesitosSplitsBelowItsBranchingJoint) {
   const std::string out = kWork + "/huesitos-branch-split.gltf";
   Split(kModels + "/FBX/huesitos.fbx", "Bone_001", out);
   SceneInput again = ReadSceneInput(out);
@@ -142,6 +145,8 @@ GltfRig ScaledArmature() {
   return rig;
 }
 
+void PrintTo(const RigCase& c, std::ostream* out) { *out << c.name; }
+
 class SmallRig : public testing::TestWithParam<RigCase> {};
 
 TEST_P(SmallRig, SplitsAndComesBackFromGltfWithTheSameRig) {
@@ -165,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
 
 // Scene files and rig files cross over, each step checked by the split.
-TEST(RigRoundTrip, SceneFileToGltfToSceneFileKeepsTheRig) {
+TEST(GltfWrite, SceneFileToGltfToSceneFileKeepsTheRig) {
   const std::string glb = kWork + "/arm.glb", json = kWork + "/arm-from-glb.json";
   const RigFacts source = FactsOf(ORVANE_EXAMPLES "/arm.json");
   Split(ORVANE_EXAMPLES "/arm.json", "B1", glb);
@@ -173,7 +178,7 @@ TEST(RigRoundTrip, SceneFileToGltfToSceneFileKeepsTheRig) {
   ExpectSameRig(source, FactsOf(json));
 }
 
-TEST(RigRoundTrip, FbxToSceneFileToGltfKeepsTheRig) {
+TEST(GltfWrite, FbxToSceneFileToGltfKeepsTheRig) {
   const std::string json = kWork + "/huesitos.json", glb = kWork + "/huesitos-from-json.glb";
   const RigFacts source = FactsOf(kModels + "/FBX/huesitos.fbx");
   Split(kModels + "/FBX/huesitos.fbx", "", json);

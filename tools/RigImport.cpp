@@ -580,7 +580,10 @@ class Importer {
         "FrontAxis",       "FrontAxisSign",           "CoordAxis", "CoordAxisSign"};
     for (const char* key : keys) {
       const aiMetadataEntry* entry = nullptr;
-      if (!meta || !meta->Get(std::string(key), entry) || !entry) continue;
+      for (unsigned k = 0; meta && k < meta->mNumProperties; ++k) {
+        if (std::string(meta->mKeys[k].C_Str()) == key) entry = &meta->mValues[k];
+      }
+      if (!entry || !entry->mData) continue;
       std::string value;
       switch (entry->mType) {
         case AI_INT32:

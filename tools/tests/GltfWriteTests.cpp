@@ -2,7 +2,9 @@
 // checked, written as glTF (or a scene file) and read back. Every glTF
 // written here is checked by the Khronos validator afterwards (CTest).
 #include <gtest/gtest.h>
+#include <tiny_gltf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -168,6 +170,60 @@ INSTANTIATE_TEST_SUITE_P(
                     RigCase{"dotted_off_weights", DottedAndOffWeights, "Arm_L"},
                     RigCase{"scaled_armature", ScaledArmature, "A"}),
     [](const testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
+
+// J0 -> ... -> J5, one point on all six joints, written after the split:
+// the skin on a root node, two sets of influences, float32 sums of 1.
+TEST(GltfWrite, ASkinStandsOnARootNodeWithAsManyInfluenceSetsAsAPointNeeds) {
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/six.glb", out = kWork + "/six-written.glb";
+  WriteFileAtomically(in, SixInfluences().Glb());
+  Split(in, "J2", out);
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, out)) << error;
+  ASSERT_EQ(model.skins.size(), 1u);
+  const std::vector<int>& roots = model.scenes.at(0).nodes;
+  int skinned = -1;
+  for (size_t n = 0; n < model.nodes.size(); ++n) {
+    if (model.nodes[n].skin == 0) skinned = static_cast<int>(n);
+  }
+  ASSERT_GE(skinned, 0);
+  EXPECT_NE(std::find(roots.begin(), roots.end(), skinned), roots.end());
+  EXPECT_EQ(model.nodes[skinned].name, "Skin");
+  const tinygltf::Primitive& primitive = model.meshes.at(model.nodes[skinned].mesh).primitives[0];
+  EXPECT_EQ(primitive.attributes.count("JOINTS_1"), 1u);
+  EXPECT_EQ(primitive.attributes.count("WEIGHTS_1"), 1u);
+  EXPECT_EQ(primitive.attributes.count("WEIGHTS_2"), 0u);
+  auto floats = [&](int accessor) {
+    const tinygltf::Accessor& a = model.accessors[accessor];
+    const tinygltf::BufferView& v = model.bufferViews[a.bufferView];
+    const float* data = reinterpret_cast<const float*>(model.buffers[v.buffer].data.data() +
+                                                       v.byteOffset + a.byteOffset);
+    return std::vector<float>(data, data + a.count * 4);
+  };
+  const std::vector<float> w0 = floats(primitive.attributes.at("WEIGHTS_0"));
+  const std::vector<float> w1 = floats(primitive.attributes.at("WEIGHTS_1"));
+  size_t six = 0;
+  for (size_t p = 0; p < w0.size() / 4; ++p) {
+    float sum = 0.0f;
+    size_t used = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      sum += w0[p * 4 + k] + w1[p * 4 + k];
+      used += (w0[p * 4 + k] > 0) + (w1[p * 4 + k] > 0);
+    }
+    EXPECT_NEAR(sum, 1.0f, 2e-7f) << "point " << p;
+    six += used == 6;
+  }
+  EXPECT_EQ(six, 1u);
+  // Names kept: every joint of the file is a node of the same name.
+  for (int j = 0; j < 6; ++j) {
+    const std::string name = "J" + std::to_string(j);
+    EXPECT_TRUE(std::any_of(model.nodes.begin(), model.nodes.end(), [&](const tinygltf::Node& n) {
+      return n.name == name;
+    })) << name;
+  }
+}
 
 // Scene files and rig files cross over, each step checked by the split.
 TEST(GltfWrite, SceneFileToGltfToSceneFileKeepsTheRig) {

@@ -275,6 +275,21 @@ TEST(RigImport, WeightsAreNormalisedTo100AndTheReportGivesTheTotals) {
   }
 }
 
+// A -> B -> C, a point at C's place with no weight at all
+TEST(RigImport, APointWithoutWeightsGoesToItsNearestDeformerAndIsReported) {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  rig.Add("C", b, {0, 1, 0});
+  rig.SkinEachJoint();
+  rig.points.push_back({0.1, 2.0, 0});
+  rig.influences.push_back({{0, 0.0f}});
+  RigImport rigImport = Import(rig);
+  EXPECT_TRUE(Fired(rigImport.report, ImportRule::kUnweightedPoints));
+  EXPECT_EQ(rigImport.report.pointsUnweighted, 1u);
+  EXPECT_EQ(WeightOf(SkinOf(rigImport.record), rig.points.size() - 1, "C"), 100.0);
+}
+
 // J0 -> J1 -> ... -> J5 with one point on all six
 TEST(RigImport, APointOfSixInfluencesKeepsAllSix) {
   GltfRig rig;

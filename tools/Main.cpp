@@ -1,11 +1,13 @@
-// The orvane command line: `split`, `show` and `demo`.
+// The orvane command line: `split`, `show`, `convert` and `demo`.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "control/Host.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
+#include "tools/SceneBuild.h"
 #include "tools/SceneFile.h"
+#include "tools/SceneInput.h"
 #include "tools/SplitRun.h"
 #include "tools/Tree.h"
 
@@ -13,16 +15,25 @@ using namespace orvane::tools;
 
 namespace {
 
-// `orvane show`: prints the tree of a scene file, and with out writes it
-// back in the runner's own layout.
-int RunShow(const std::string& scene, const std::string& out, bool outline, bool force) {
+// `orvane show` and `orvane convert`: reads a scene or rig file, prints
+// the import report of a rig file and, with tree, the scene's tree; with out
+// writes the scene in the format out's extension names.
+int RunShow(const std::string& scene, const std::string& out, bool tree, bool outline, bool force) {
   try {
-    if (!out.empty() && !force && SameFile(out, scene)) {
-      throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");
+    if (!out.empty()) {
+      CheckOutputFormat(out);
+      if (!force && SameFile(out, scene)) {
+        throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");
+      }
     }
-    LoadScene(ParseJson(ReadTextFile(scene), scene), scene);
-    std::cout << RenderTree(!outline);
-    if (!out.empty()) WriteFileAtomically(out, FormatJson(SaveScene()));
+    SceneInput input = ReadSceneInput(scene);
+    if (input.import) WriteImportReport(std::cout, *input.import);
+    BuildScene(input.record, scene);
+    if (tree) std::cout << RenderTree(!outline);
+    if (!out.empty()) {
+      WriteFileAtomically(out, FormatSceneOutput(out));
+      if (!tree) std::cout << "Wrote " << out << ".\n";
+    }
     return kExitOk;
   } catch (const InputError& e) {
     std::cerr << "orvane: " << e.what() << "\n";
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
       "Split the chains after the selected bones with the Orvane command, check that every "
       "weight and deformed point stayed where it was, and save the result.");
   splitCommand->add_option("SCENE", split.scene,
-                           "The scene file (default: the built-in demo arm).");
+                           "The scene or rig file (default: the built-in demo arm).");
   // Selection options take one value each time they are given, and add up.
   auto addSelection = [&](const char* name, std::vector<std::string>& values, const char* help,
                           const char* typeName) {
@@ -76,7 +87,8 @@ int main(int argc, char** argv) {
   addSelection("--vertices", split.selection.vertices,
                "Select points of a mesh (sets the \"Vertex\" filter).", "MESH:I,J,...");
   splitCommand->add_option("-o,--out", split.out,
-                           "Write the resulting scene here (only when every check passed).");
+                           "Write the resulting scene here (only when every check passed): "
+                           ".json for the scene format, .glb or .gltf for glTF.");
   splitCommand->add_flag("--trace", split.trace, "Print the host's journal of calls.");
   splitCommand->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
   splitCommand->add_flag("--force", split.force, "Allow OUT to be the scene file itself.");
@@ -88,12 +100,24 @@ int main(int argc, char** argv) {
 
   std::string showScene, showOut;
   bool outline = false, showForce = false;
-  CLI::App* showCommand = app.add_subcommand("show", "Print the tree of a scene file.");
-  showCommand->add_option("SCENE", showScene, "The scene file.")->required();
+  CLI::App* showCommand = app.add_subcommand(
+      "show", "Print the tree of a scene file, or of a rig file (FBX, glTF, Collada, X...).");
+  showCommand->add_option("SCENE", showScene, "The scene or rig file.")->required();
   showCommand->add_flag("--outline", outline, "Names and kinds only, no numbers.");
   showCommand->add_option("-o,--out", showOut,
                           "Also write the scene back out, as `split` saves it.");
   showCommand->add_flag("--force", showForce, "Allow OUT to be the scene file itself.");
+
+  std::string convertIn, convertOut;
+  bool convertForce = false;
+  CLI::App* convertCommand = app.add_subcommand(
+      "convert",
+      "Read a scene or rig file and write it as a scene file (.json) or glTF (.glb, .gltf).");
+  convertCommand->add_option("IN", convertIn, "The scene or rig file.")->required();
+  convertCommand
+      ->add_option("OUT", convertOut, "The file to write; its extension picks the format.")
+      ->required();
+  convertCommand->add_flag("--force", convertForce, "Allow OUT to be IN itself.");
 
   std::string demoName = "arm", demoOut;
   CLI::App* demoCommand = app.add_subcommand(
@@ -114,7 +138,8 @@ int main(int argc, char** argv) {
   }
   try {
     if (*splitCommand) return RunSplit(split, std::cout, std::cerr);
-    if (*showCommand) return RunShow(showScene, showOut, outline, showForce);
+    if (*showCommand) return RunShow(showScene, showOut, true, outline, showForce);
+    if (*convertCommand) return RunShow(convertIn, convertOut, false, false, convertForce);
     return RunDemo(demoName, demoOut);
   } catch (const std::exception& e) {
     std::cerr << "orvane: unexpected error: " << e.what() << "\n";

@@ -33,7 +33,8 @@ double LargestMove(const std::vector<Eigen::Vector3d>& a, const std::vector<Eige
 }
 
 // Returns the number of failed checks.
-int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& after) {
+int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& after,
+              double moveTolerance) {
   out << "Envelope of " << old.name << ": " << old.points << " points\n";
   auto it = std::find_if(after.meshes.begin(), after.meshes.end(),
                          [&](const MeshCapture& m) { return m.name == old.name; });
@@ -98,7 +99,7 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
       out << line << "\n";
     }
   }
-  const double limit = kMoveTolerance * std::max(old.size, 1e-300);
+  const double limit = moveTolerance * std::max(old.size, 1e-300);
   struct Move {
     const char* label;
     double value;
@@ -115,13 +116,14 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
 
 }  // namespace
 
-bool WriteReport(std::ostream& out, const SceneCapture& before, const SceneCapture& after) {
+bool WriteReport(std::ostream& out, const SceneCapture& before, const SceneCapture& after,
+                 double moveTolerance) {
   out << "Before the split:\n" << before.tree << "\nAfter the split:\n" << after.tree << "\n";
   int failed = 0, meshes = 0;
   for (const MeshCapture& m : before.meshes) {
     if (m.deformers.empty()) continue;
     ++meshes;
-    failed += CheckMesh(out, m, after);
+    failed += CheckMesh(out, m, after, moveTolerance);
     out << "\n";
   }
   if (meshes == 0) out << "No enveloped mesh: no weights to check.\n";

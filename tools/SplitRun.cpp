@@ -5,10 +5,12 @@
 #include "control/Host.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
+#include "tools/ImportReport.h"
 #include "tools/Report.h"
 #include "tools/SceneBuild.h"
 #include "tools/SceneCapture.h"
 #include "tools/SceneFile.h"
+#include "tools/SceneInput.h"
 #include "tools/SceneJsonRead.h"
 #include "tools/Svg.h"
 
@@ -32,6 +34,7 @@ const char* Severity(int severity) {
 }
 
 void CheckOutputs(const SplitOptions& options) {
+  if (!options.out.empty()) CheckOutputFormat(options.out);
   if (options.scene.empty()) return;
   if (!options.out.empty() && !options.force && SameFile(options.out, options.scene)) {
     throw InputError(options.out +
@@ -48,11 +51,12 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
   try {
     CheckOutputs(options);
     const std::string source = options.scene.empty() ? "demo scene (arm)" : options.scene;
-    Json doc = options.scene.empty() ? BuiltInScene("arm")
-                                     : ParseJson(ReadTextFile(options.scene), options.scene);
     std::optional<SelectionRecord> selection;
     if (!options.selection.Empty()) selection = SelectionFromOptions(options.selection);
-    SceneRecord record = ReadSceneJson(doc, source);
+    SceneInput input = options.scene.empty()
+                           ? SceneInput{ReadSceneJson(BuiltInScene("arm"), source), {}}
+                           : ReadSceneInput(options.scene);
+    SceneRecord& record = input.record;
     if (selection) record.selection = *selection;
 
     BuildScene(record, source);
@@ -63,6 +67,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     host::Plugin plugin(options.module);
     XSI::CStatus status = plugin.Run("Orvane");
 
+    if (input.import) WriteImportReport(out, *input.import);
     out << "Host log:\n";
     if (host::Log().empty()) out << "  (empty)\n";
     for (const host::LogEntry& entry : host::Log()) {
@@ -75,10 +80,11 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     out << "\n";
 
     SceneCapture after = Capture();
-    const std::string saved = options.out.empty() ? std::string() : FormatJson(SaveScene());
+    const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
     CapturePosed(after);
 
-    bool passed = WriteReport(out, before, after);
+    bool passed =
+        WriteReport(out, before, after, input.import ? kFloat32MoveTolerance : kMoveTolerance);
     if (!status.Succeeded()) {
       out << "FAIL: the Orvane command reported failure (see the host log above).\n";
       passed = false;

@@ -4,11 +4,14 @@
 set -euo pipefail
 
 packages=(cmake make g++ binutils libeigen3-dev nlohmann-json3-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libutfcpp-dev clang-format)
+          libgtest-dev libgmock-dev libbenchmark-dev libutfcpp-dev clang-format
+          libassimp-dev libtinygltf-dev assimp-testmodels nodejs)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of nodejs and is a package of its own in Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "installing: ${missing[*]}"

@@ -1,0 +1,34 @@
+// Reading rig files (FBX, glTF 2.0, Collada, DirectX X, MD5 and the other
+// formats assimp reads with skins) into a scene record, by the rules of
+// docs/rig-import.md.
+#pragma once
+
+#include <string>
+
+#include "tools/ImportReport.h"
+#include "tools/SceneRecord.h"
+
+namespace orvane::tools {
+
+// A rig file as a scene and what the import did.
+struct RigImport {
+  SceneRecord record;
+  ImportReport report;
+};
+
+// Reads the rig file at path through assimp. The record holds every
+// non-joint node as a null, the skeleton as chains at its bind pose, each
+// mesh with its points in its own space and, when skinned, one envelope
+// whose weights sum to 100 per point; no selection. Throws InputError
+// "path: <what>" when assimp cannot read the file, when it has no skinned
+// mesh, when a bone's name is held by several nodes, when a joint has a
+// non-uniform scale, or when a number is not finite. Not constant time:
+// linear in the nodes, bones, points and weights.
+RigImport ImportRig(const std::string& path);
+
+// The same for a file's bytes already in memory; hint is its extension
+// ("fbx", "gltf", ...), source names it in messages.
+RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
+                              const std::string& source);
+
+}  // namespace orvane::tools

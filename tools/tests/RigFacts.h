@@ -1,0 +1,29 @@
+// What a rig's round trip must keep, read from the host's current scene:
+// the weighted joints with their nearest weighted ancestor, each mesh's
+// normalised weights by joint name, and its skinned points at rest.
+#pragma once
+
+#include <Eigen/Core>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane::tools {
+
+struct RigFacts {
+  // Every deformer with a weight above 0: its nearest such ancestor ("" for
+  // none), an effector counting as the child of its chain's last bone.
+  std::map<std::string, std::string> parents;
+  // Per mesh: per point, weight (0..1) by deformer name, weights above 0 only.
+  std::map<std::string, std::vector<std::map<std::string, double>>> weights;
+  std::map<std::string, std::vector<Eigen::Vector3d>> points;  // deformed, at rest
+  std::map<std::string, double> size;                          // bounding-box diagonals
+};
+
+RigFacts ReadRigFacts();
+
+// GoogleTest checks that again keeps what source has: the same joints and
+// parents, weights within 1e-7, points within 1e-6 of the mesh's size.
+void ExpectSameRig(const RigFacts& source, const RigFacts& again);
+
+}  // namespace orvane::tools

@@ -3,14 +3,18 @@
 #include <optional>
 
 #include "control/Host.h"
+#include "tools/BindCheck.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
 #include "tools/Report.h"
+#include "tools/ReportJson.h"
 #include "tools/SceneBuild.h"
 #include "tools/SceneCapture.h"
 #include "tools/SceneFile.h"
 #include "tools/SceneJsonRead.h"
+#include "tools/SplitItems.h"
 #include "tools/Svg.h"
+#include "tools/WeightsCheck.h"
 
 namespace orvane::tools {
 
@@ -40,6 +44,19 @@ void CheckOutputs(const SplitOptions& options) {
   if (!options.svg.empty() && SameFile(options.svg, options.scene)) {
     throw InputError(options.svg + ": the picture would overwrite the scene file");
   }
+  if (!options.reportJson.empty() && SameFile(options.reportJson, options.scene)) {
+    throw InputError(options.reportJson + ": the JSON report would overwrite the scene file");
+  }
+}
+
+void WriteItems(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits) {
+  out << "Selected items:\n";
+  if (items.empty()) out << "  (none)\n";
+  for (const ItemOutcome& item : items) {
+    out << (item.selectedAs == "inBranch" ? "    " : "  ") << item.name << ": " << item.text
+        << "\n";
+  }
+  out << "Splits: " << splits << (splits ? "" : " (nothing was split)") << "\n\n";
 }
 
 }  // namespace
@@ -54,14 +71,32 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     if (!options.selection.Empty()) selection = SelectionFromOptions(options.selection);
     SceneRecord record = ReadSceneJson(doc, source);
     if (selection) record.selection = *selection;
+    RunReport report;
+    report.scene = source;
+    report.strict = options.strict;
+    report.weights = CheckWeights(record, options.normalize);
+    for (const WeightsFinding& f : report.weights) out << DescribeFinding(f) << "\n";
+    if (!report.weights.empty()) out << "\n";
 
     BuildScene(record, source);
+    report.bind = InspectBindPoses();
     SceneCapture before = Capture();
     CapturePosed(before);
+    std::optional<SceneCapture> atBind;
+    if (!report.bind.away.empty()) {
+      // The command starts with ResetActor; the result is compared with the
+      // scene put there the same way.
+      BuildScene(record, source);
+      host::RunScript("ResetActor");
+      atBind = Capture();
+      CapturePosed(*atBind);
+    }
 
     BuildScene(record, source);
+    report.items = DescribeSelection(record.selection);
     host::Plugin plugin(options.module);
     XSI::CStatus status = plugin.Run("Orvane");
+    report.commandSucceeded = status.Succeeded();
 
     out << "Host log:\n";
     if (host::Log().empty()) out << "  (empty)\n";
@@ -73,27 +108,40 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
       for (const std::string& line : host::Journal()) out << "  " << line << "\n";
     }
     out << "\n";
+    report.splits = FindOutcomes(report.items);
+    WriteItems(out, report.items, report.splits);
 
     SceneCapture after = Capture();
     const std::string saved = options.out.empty() ? std::string() : FormatJson(SaveScene());
     CapturePosed(after);
 
-    bool passed = WriteReport(out, before, after);
+    report.result = WriteReport(out, {before, atBind ? &*atBind : nullptr, after, report.bind});
     if (!status.Succeeded()) {
-      out << "FAIL: the Orvane command reported failure (see the host log above).\n";
-      passed = false;
+      const std::string line = "the Orvane command reported failure (see the host log above)";
+      out << "FAIL: " << line << ".\n";
+      report.result.fails.push_back(line);
     }
+    const bool passed = WriteVerdict(out, report.result, options.strict);
+    report.exitCode = passed ? kExitOk : kExitFailed;
     if (!options.svg.empty()) {
       WriteFileAtomically(options.svg, RenderSvg(before, after));
       out << "Wrote the picture to " << options.svg << ".\n";
     }
     if (!options.out.empty()) {
-      if (passed) {
+      if (passed || options.keep) {
         WriteFileAtomically(options.out, saved);
-        out << "Wrote the resulting scene to " << options.out << ".\n";
+        report.output = options.out;
+        report.kept = !passed;
+        out << "Wrote the resulting scene to " << options.out
+            << (passed ? "" : ", although the split did not pass its checks (--keep)") << ".\n";
       } else {
-        out << "Did not write " << options.out << ": the split did not pass its checks.\n";
+        out << "Did not write " << options.out
+            << ": the split did not pass its checks (--keep writes it anyway).\n";
       }
+    }
+    if (!options.reportJson.empty()) {
+      WriteFileAtomically(options.reportJson, FormatReportJson(report));
+      out << "Wrote the report to " << options.reportJson << ".\n";
     }
     return passed ? kExitOk : kExitFailed;
   } catch (const InputError& e) {

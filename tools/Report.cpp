@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace orvane::tools {
 
@@ -25,6 +26,15 @@ std::string InChain(const std::string& chain) {
 
 std::string Plural(size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// "a", "a and b", "a, b and c".
+std::string List(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
 }
 
 bool Differ(const CapturedPose& a, const CapturedPose& b) {
@@ -68,16 +78,23 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
               " stands away from where its envelope was applied, and the host binds a "
               "re-enveloped mesh where it stands now";
   }
+  // Deformers bound by the same meshes are named together.
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
   for (const BindConflict& c : bind.conflicts) {
     if (std::find(mesh.deformers.begin(), mesh.deformers.end(), c.deformer) ==
             mesh.deformers.end() ||
         std::find(c.meshes.begin(), c.meshes.end(), mesh.name) == c.meshes.end()) {
       continue;
     }
-    std::string meshes;
-    for (size_t i = 0; i < c.meshes.size(); ++i) meshes += (i ? " and " : "") + c.meshes[i];
-    causes += "; because " + c.deformer + " is bound at different poses by " + meshes +
-              ", and ResetActor can restore only one (" + c.meshes.front() + "'s)";
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return g.first == c.meshes; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {c.meshes, {}});
+    group->second.push_back(c.deformer);
+  }
+  for (const auto& [meshes, deformers] : groups) {
+    causes += "; because " + List(deformers) + (deformers.size() == 1 ? " is" : " are") +
+              " bound at different poses by " + List(meshes) +
+              ", and ResetActor can restore only one (" + meshes.front() + "'s)";
   }
   return causes;
 }
@@ -109,7 +126,8 @@ class MeshCheck {
     if (asStood) {
       r.restAsStood = Moves(asStood->rest, now.rest, limit);
       r.posedAsStood = Moves(asStood->posed, now.posed, limit);
-      stood = " at bind pose; as the scene stood: " + Small(r.restAsStood.largestMove);
+      stood = " with the scene at its bind pose; with the scene as it stood: " +
+              Small(r.restAsStood.largestMove);
     }
     const std::string restLine = "deformed points at rest: largest move " +
                                  Small(r.rest.largestMove) + " (limit " + Small(limit) + ")";
@@ -121,7 +139,10 @@ class MeshCheck {
     }
     std::vector<bool> moving;
     r.posed = Moves(old.posed, now.posed, limit, &moving);
-    if (asStood) stood = " at bind pose; as the scene stood: " + Small(r.posedAsStood.largestMove);
+    if (asStood) {
+      stood = " with the scene at its bind pose; with the scene as it stood: " +
+              Small(r.posedAsStood.largestMove);
+    }
     CheckPosed(old, now, match, moving, r, stood, causes);
   }
 
@@ -196,21 +217,35 @@ class MeshCheck {
                   const std::vector<bool>& moving, MeshResult& r, const std::string& stood,
                   const std::string& causes) {
     const size_t oldCount = old.deformers.size();
+    // First the deformers that stand differently, each with whether the
+    // command's effector re-parenting alone moved it.
     std::vector<bool> differs(oldCount, false);
-    bool allDesigned = true;
+    std::map<std::string, bool> designed;
     for (size_t d = 0; d < oldCount; ++d) {
       if (match[d] == std::string::npos) continue;
       const DeformerCapture& a = old.deformerStates[d];
       const DeformerCapture& b = now.deformerStates[match[d]];
       if (!Differ(a.posed, b.posed)) continue;
       differs[d] = true;
+      designed[old.deformers[d]] = !a.carrier.empty() && a.carrier == b.carrier &&
+                                   a.carrierUnderRoot && b.carrierUnderLastBone;
+    }
+    bool allDesigned = true;
+    for (size_t d = 0; d < oldCount; ++d) {
+      if (!differs[d]) continue;
+      const DeformerCapture& a = old.deformerStates[d];
+      const DeformerCapture& b = now.deformerStates[match[d]];
       PosedDeformerResult& pr = r.posedDeformers.emplace_back();
       pr.name = old.deformers[d];
       pr.distance = (a.posed.translation() - b.posed.translation()).norm();
-      pr.designed = !a.carrier.empty() && a.carrier == b.carrier && a.carrierUnderRoot &&
-                    b.carrierUnderLastBone;
-      allDesigned = allDesigned && pr.designed;
-      if (a.parent != b.parent) {
+      pr.designed = designed[pr.name];
+      // A deformer below others that stand differently follows the topmost.
+      auto leader = std::find_if(b.ancestors.rbegin(), b.ancestors.rend(),
+                                 [&](const std::string& n) { return designed.count(n) > 0; });
+      if (leader != b.ancestors.rend()) {
+        pr.designed = pr.designed || designed[*leader];
+        pr.cause = pr.name + " follows " + *leader;
+      } else if (a.parent != b.parent) {
         pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
       } else if (pr.designed) {
         pr.cause = pr.name + " hangs under " + a.carrier +
@@ -226,6 +261,7 @@ class MeshCheck {
       } else {
         pr.cause = pr.name + " stands differently in the pose, under the same parent " + a.parent;
       }
+      allDesigned = allDesigned && pr.designed;
     }
     // Every moving point must be carried by a deformer that stands differently.
     size_t unexplained = 0;
@@ -307,7 +343,7 @@ bool WriteVerdict(std::ostream& out, const ReportResult& result, bool strict) {
     out << "FAIL: " << Plural(failed, "check") << " failed.\n";
   } else {
     out << "All checks passed: every weight carried over exactly, no deformed point moved"
-        << (result.notes.empty() ? ".\n" : " but as the NOTE lines say.\n");
+        << (result.notes.empty() ? ".\n" : " except as the NOTE lines say.\n");
   }
   if (strictFail) {
     out << "FAIL: --strict: " << Plural(result.designedNotes, "NOTE")

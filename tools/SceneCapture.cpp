@@ -24,6 +24,10 @@ DeformerCapture CaptureDeformer(const XSI::CRef& deformer) {
   d.type = host::TypeOf(deformer);
   d.parent = host::FullName(host::Parent(deformer));
   d.rest = host::Global(deformer);
+  for (XSI::CRef at = host::Parent(deformer); host::Exists(at) && at != host::SceneRoot();
+       at = host::Parent(at)) {
+    d.ancestors.push_back(host::FullName(at));
+  }
   for (XSI::CRef at = deformer; host::Exists(at) && at != host::SceneRoot();
        at = host::Parent(at)) {
     if (host::TypeOf(at) != "eff") continue;

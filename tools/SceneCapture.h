@@ -29,8 +29,9 @@ using CapturedPose = Eigen::Transform<double, 3, Eigen::Affine>;
 
 // One deformer of a mesh's first envelope: where it hangs and stands.
 struct DeformerCapture {
-  std::string type;    // the host's type name ("bone", "eff", "null", ...)
-  std::string parent;  // full name
+  std::string type;                    // the host's type name ("bone", "eff", "null", ...)
+  std::string parent;                  // full name
+  std::vector<std::string> ancestors;  // full names, the parent first, up to the scene root
   // The nearest effector at or above the deformer ("" when none), and
   // whether that effector hangs under its chain's root or its last bone.
   std::string carrier;

@@ -228,7 +228,7 @@ class MeshCheck {
       if (!Differ(a.posed, b.posed)) continue;
       differs[d] = true;
       designed[old.deformers[d]] = !a.carrier.empty() && a.carrier == b.carrier &&
-                                   a.carrierUnderRoot && b.carrierUnderLastBone;
+                                   !a.carrierUnderLastBone && b.carrierUnderLastBone;
     }
     bool allDesigned = true;
     for (size_t d = 0; d < oldCount; ++d) {
@@ -249,7 +249,7 @@ class MeshCheck {
         pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
       } else if (pr.designed) {
         pr.cause = pr.name + " hangs under " + a.carrier +
-                   ", which now hangs under its chain's last bone, before under its root";
+                   ", which now hangs under its chain's last bone, and did not before";
       } else if (Differ(a.rest, b.rest)) {
         PoseOffset offset;
         offset.name = pr.name;

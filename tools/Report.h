@@ -76,10 +76,10 @@ struct ReportInput {
 // the largest distance a deformed point moved at rest and in the test pose
 // (must be within kMoveTolerance of the mesh's size), compared with atBind
 // when given. A posed difference is explained by the deformers that stand
-// differently in the pose; one that comes only from effectors moved from
-// under their chain roots to under their last bones is a NOTE, any other a
-// FAIL. A known cause (a moved mesh, a deformer bound at several poses) is
-// added to the FAIL line. Each FAIL and NOTE is also kept in the result.
+// differently in the pose; one that comes only from effectors the command
+// moved to under their chains' last bones is a NOTE, any other a FAIL. A known cause (a moved mesh,
+// a deformer bound at several poses) is added to the FAIL line. Each FAIL and NOTE is also kept in
+// the result.
 ReportResult WriteReport(std::ostream& out, const ReportInput& input);
 
 // The closing lines: the verdict and the rule of NOTE and FAIL. With strict

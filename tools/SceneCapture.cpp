@@ -31,10 +31,8 @@ DeformerCapture CaptureDeformer(const XSI::CRef& deformer) {
   for (XSI::CRef at = deformer; host::Exists(at) && at != host::SceneRoot();
        at = host::Parent(at)) {
     if (host::TypeOf(at) != "eff") continue;
-    XSI::CRef root = host::ChainRootOf(at), parent = host::Parent(at);
     d.carrier = host::FullName(at);
-    d.carrierUnderRoot = parent == root;
-    d.carrierUnderLastBone = parent == host::Bones(root).back();
+    d.carrierUnderLastBone = host::Parent(at) == host::Bones(host::ChainRootOf(at)).back();
     break;
   }
   return d;

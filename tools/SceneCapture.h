@@ -33,9 +33,8 @@ struct DeformerCapture {
   std::string parent;                  // full name
   std::vector<std::string> ancestors;  // full names, the parent first, up to the scene root
   // The nearest effector at or above the deformer ("" when none), and
-  // whether that effector hangs under its chain's root or its last bone.
+  // whether that effector hangs under its chain's last bone.
   std::string carrier;
-  bool carrierUnderRoot = false;
   bool carrierUnderLastBone = false;
   CapturedPose rest = CapturedPose::Identity();   // global, as the scene stands
   CapturedPose posed = CapturedPose::Identity();  // global, in the test pose

@@ -248,8 +248,8 @@ class MeshCheck {
       } else if (a.parent != b.parent) {
         pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
       } else if (pr.designed) {
-        pr.cause = pr.name + " hangs under " + a.carrier +
-                   ", which now hangs under its chain's last bone, and did not before";
+        pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
+                   b.carrierParent + ", before under " + a.carrierParent;
       } else if (Differ(a.rest, b.rest)) {
         PoseOffset offset;
         offset.name = pr.name;

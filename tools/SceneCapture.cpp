@@ -32,6 +32,7 @@ DeformerCapture CaptureDeformer(const XSI::CRef& deformer) {
        at = host::Parent(at)) {
     if (host::TypeOf(at) != "eff") continue;
     d.carrier = host::FullName(at);
+    d.carrierParent = host::FullName(host::Parent(at));
     d.carrierUnderLastBone = host::Parent(at) == host::Bones(host::ChainRootOf(at)).back();
     break;
   }

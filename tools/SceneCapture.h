@@ -32,9 +32,9 @@ struct DeformerCapture {
   std::string type;                    // the host's type name ("bone", "eff", "null", ...)
   std::string parent;                  // full name
   std::vector<std::string> ancestors;  // full names, the parent first, up to the scene root
-  // The nearest effector at or above the deformer ("" when none), and
-  // whether that effector hangs under its chain's last bone.
-  std::string carrier;
+  // The nearest effector at or above the deformer ("" when none), its
+  // parent's full name, and whether that is its chain's last bone.
+  std::string carrier, carrierParent;
   bool carrierUnderLastBone = false;
   CapturedPose rest = CapturedPose::Identity();   // global, as the scene stands
   CapturedPose posed = CapturedPose::Identity();  // global, in the test pose

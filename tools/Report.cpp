@@ -99,6 +99,66 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
   return causes;
 }
 
+// The old deformers of a mesh that stand differently after the split, in
+// the test pose (posed) or at rest, each with its cause: a deformer below
+// others that do follows the topmost of them; else a new parent, an
+// effector the command hung under its last bone, or its own offset.
+std::vector<PosedDeformerResult> StandingDifferently(const MeshCapture& old, const MeshCapture& now,
+                                                     const std::vector<size_t>& match, bool posed) {
+  auto pose = [&](const DeformerCapture& c) { return posed ? c.posed : c.rest; };
+  // First which ones, each with whether the command's effector
+  // re-parenting alone moved it.
+  std::map<std::string, bool> designed;
+  std::vector<size_t> differing;
+  for (size_t d = 0; d < old.deformers.size(); ++d) {
+    if (match[d] == std::string::npos) continue;
+    const DeformerCapture& a = old.deformerStates[d];
+    const DeformerCapture& b = now.deformerStates[match[d]];
+    if (!Differ(pose(a), pose(b))) continue;
+    differing.push_back(d);
+    designed[old.deformers[d]] = !a.carrier.empty() && a.carrier == b.carrier &&
+                                 !a.carrierUnderLastBone && b.carrierUnderLastBone;
+  }
+  std::vector<PosedDeformerResult> results;
+  for (size_t d : differing) {
+    const DeformerCapture& a = old.deformerStates[d];
+    const DeformerCapture& b = now.deformerStates[match[d]];
+    PosedDeformerResult& pr = results.emplace_back();
+    pr.name = old.deformers[d];
+    pr.distance = (pose(a).translation() - pose(b).translation()).norm();
+    pr.designed = designed[pr.name];
+    auto leader = std::find_if(b.ancestors.rbegin(), b.ancestors.rend(),
+                               [&](const std::string& n) { return designed.count(n) > 0; });
+    if (leader != b.ancestors.rend()) {
+      pr.designed = pr.designed || designed[*leader];
+      pr.cause = pr.name + " follows " + *leader;
+    } else if (a.parent != b.parent) {
+      pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
+    } else if (pr.designed) {
+      pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
+                 b.carrierParent + ", before under " + a.carrierParent;
+    } else if (Differ(a.rest, b.rest)) {
+      PoseOffset offset;
+      offset.name = pr.name;
+      offset.distance = (a.rest.translation() - b.rest.translation()).norm();
+      offset.degrees =
+          Eigen::AngleAxisd(b.rest.rotation() * a.rest.rotation().transpose()).angle() * 180.0 /
+          M_PI;
+      pr.cause = DescribeOffset(offset) + " stands elsewhere at rest than before the split";
+    } else {
+      pr.cause = pr.name + " stands differently in the pose, under the same parent " + a.parent;
+    }
+  }
+  return results;
+}
+
+// "cause; cause; ...".
+std::string Causes(const std::vector<PosedDeformerResult>& deformers) {
+  std::string text;
+  for (const PosedDeformerResult& d : deformers) text += (text.empty() ? "" : "; ") + d.cause;
+  return text;
+}
+
 class MeshCheck {
  public:
   MeshCheck(std::ostream& out, ReportResult& result, const BindState& bind)
@@ -134,8 +194,10 @@ class MeshCheck {
     if (r.rest.largestMove <= limit) {
       out_ << "  " << restLine << stood << "\n";
     } else {
+      r.restDeformers = StandingDifferently(old, now, match, false);
+      const std::string why = Causes(r.restDeformers);
       Fail(old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") + " move" +
-           stood + causes);
+           stood + (why.empty() ? "" : ": " + why) + causes);
     }
     std::vector<bool> moving;
     r.posed = Moves(old.posed, now.posed, limit, &moving);
@@ -217,51 +279,15 @@ class MeshCheck {
                   const std::vector<bool>& moving, MeshResult& r, const std::string& stood,
                   const std::string& causes) {
     const size_t oldCount = old.deformers.size();
-    // First the deformers that stand differently, each with whether the
-    // command's effector re-parenting alone moved it.
+    r.posedDeformers = StandingDifferently(old, now, match, true);
     std::vector<bool> differs(oldCount, false);
-    std::map<std::string, bool> designed;
-    for (size_t d = 0; d < oldCount; ++d) {
-      if (match[d] == std::string::npos) continue;
-      const DeformerCapture& a = old.deformerStates[d];
-      const DeformerCapture& b = now.deformerStates[match[d]];
-      if (!Differ(a.posed, b.posed)) continue;
-      differs[d] = true;
-      designed[old.deformers[d]] = !a.carrier.empty() && a.carrier == b.carrier &&
-                                   !a.carrierUnderLastBone && b.carrierUnderLastBone;
-    }
     bool allDesigned = true;
     for (size_t d = 0; d < oldCount; ++d) {
-      if (!differs[d]) continue;
-      const DeformerCapture& a = old.deformerStates[d];
-      const DeformerCapture& b = now.deformerStates[match[d]];
-      PosedDeformerResult& pr = r.posedDeformers.emplace_back();
-      pr.name = old.deformers[d];
-      pr.distance = (a.posed.translation() - b.posed.translation()).norm();
-      pr.designed = designed[pr.name];
-      // A deformer below others that stand differently follows the topmost.
-      auto leader = std::find_if(b.ancestors.rbegin(), b.ancestors.rend(),
-                                 [&](const std::string& n) { return designed.count(n) > 0; });
-      if (leader != b.ancestors.rend()) {
-        pr.designed = pr.designed || designed[*leader];
-        pr.cause = pr.name + " follows " + *leader;
-      } else if (a.parent != b.parent) {
-        pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
-      } else if (pr.designed) {
-        pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
-                   b.carrierParent + ", before under " + a.carrierParent;
-      } else if (Differ(a.rest, b.rest)) {
-        PoseOffset offset;
-        offset.name = pr.name;
-        offset.distance = (a.rest.translation() - b.rest.translation()).norm();
-        offset.degrees =
-            Eigen::AngleAxisd(b.rest.rotation() * a.rest.rotation().transpose()).angle() * 180.0 /
-            M_PI;
-        pr.cause = DescribeOffset(offset) + " stands elsewhere at rest than before the split";
-      } else {
-        pr.cause = pr.name + " stands differently in the pose, under the same parent " + a.parent;
+      for (const PosedDeformerResult& pr : r.posedDeformers) {
+        if (pr.name != old.deformers[d]) continue;
+        differs[d] = true;
+        allDesigned = allDesigned && pr.designed;
       }
-      allDesigned = allDesigned && pr.designed;
     }
     // Every moving point must be carried by a deformer that stands differently.
     size_t unexplained = 0;

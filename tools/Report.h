@@ -26,7 +26,8 @@ struct ExtraDeformerResult {
   double largestWeight = 0.0;
 };
 
-// A deformer that stands differently in the test pose after the split.
+// A deformer that stands differently in the test pose (or at rest) after
+// the split.
 struct PosedDeformerResult {
   std::string name;
   std::string cause;      // "E now hangs under B3, before under R", ...
@@ -50,6 +51,8 @@ struct MeshResult {
   bool comparedAtBind = false;           // before is the scene put at its bind pose
   MoveResult restAsStood, posedAsStood;  // when comparedAtBind: against the scene as it stood
   std::vector<PosedDeformerResult> posedDeformers;
+  // When points moved at rest: the deformers that stand differently there.
+  std::vector<PosedDeformerResult> restDeformers;
 };
 
 // Everything the report found; NOTE and FAIL lines as printed, without the

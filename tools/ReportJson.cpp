@@ -77,12 +77,16 @@ std::string FormatReportJson(const RunReport& report) {
     mesh["comparedAtBindPose"] = m.comparedAtBind;
     mesh["restAsStood"] = m.comparedAtBind ? Moves(m.restAsStood) : ordered_json(nullptr);
     mesh["posedAsStood"] = m.comparedAtBind ? Moves(m.posedAsStood) : ordered_json(nullptr);
-    mesh["posedDeformers"] = ordered_json::array();
-    for (const PosedDeformerResult& p : m.posedDeformers) {
-      mesh["posedDeformers"].push_back({{"name", p.name},
-                                        {"cause", p.cause},
-                                        {"designed", p.designed},
-                                        {"distance", p.distance}});
+    const std::pair<const char*, const std::vector<PosedDeformerResult>*> lists[] = {
+        {"posedDeformers", &m.posedDeformers}, {"restDeformers", &m.restDeformers}};
+    for (const auto& [key, list] : lists) {
+      mesh[key] = ordered_json::array();
+      for (const PosedDeformerResult& p : *list) {
+        mesh[key].push_back({{"name", p.name},
+                             {"cause", p.cause},
+                             {"designed", p.designed},
+                             {"distance", p.distance}});
+      }
     }
     meshes.push_back(mesh);
   }

@@ -31,7 +31,7 @@ std::string WorkFile(const std::string& name) {
 // report back.
 json RunReport(const std::string& scene, SplitOptions options = {}) {
   options.scene = kScenes + scene;
-  options.module = ORVANE_MODULE_PATH;
+  if (options.module.empty()) options.module = ORVANE_MODULE_PATH;
   options.reportJson = WorkFile("report-" + scene);
   std::ostringstream out, err;
   const int code = RunSplit(options, out, err);
@@ -99,16 +99,20 @@ TEST(ReportJson, FieldsAreTheDocumentedOnesWithTheirTypes) {
   ASSERT_FALSE(documented.empty());
   std::set<std::string> seen;
   // Between them these runs fill every field: notes, a posed rig, a failed
-  // run kept with its output, weights off, meshes bound twice.
+  // run kept with its output, weights off, meshes bound twice, a bone turned
+  // after the split.
   SplitOptions keep;
   keep.out = WorkFile("kept.json");
   keep.keep = true;
+  SplitOptions turn;
+  turn.module = ORVANE_TURN_MODULE_PATH;
   for (const auto& [scene, options] :
        std::vector<std::pair<std::string, SplitOptions>>{{"effector-under-root.json", {}},
                                                          {"posed-rig.json", {}},
                                                          {"moved-mesh.json", keep},
                                                          {"weights-fraction.json", {}},
-                                                         {"bound-twice.json", {}}}) {
+                                                         {"bound-twice.json", {}},
+                                                         {"effector-under-bone.json", turn}}) {
     SCOPED_TRACE(scene);
     CheckFields(RunReport(scene, options), "", documented, seen);
   }
@@ -138,6 +142,25 @@ TEST(ReportJson, AnEffectorReparentingIsANoteThatStrictFails) {
   EXPECT_EQ(strictReport["strict"], true);
   EXPECT_EQ(strictReport["exitCode"], 1);
   EXPECT_EQ(strictReport["notes"], report["notes"]);
+}
+
+TEST(ReportJson, ABoneTurnedAfterTheSplitIsNamedAtRestAndInThePose) {
+  SplitOptions turn;
+  turn.module = ORVANE_TURN_MODULE_PATH;
+  json report = RunReport("effector-under-bone.json", turn);
+  EXPECT_EQ(report["exitCode"], 1);
+  EXPECT_EQ(report["notes"].size(), 0u);
+  EXPECT_EQ(report["fails"].size(), 2u);
+  for (const char* key : {"restDeformers", "posedDeformers"}) {
+    SCOPED_TRACE(key);
+    const json& deformers = report["meshes"][0][key];
+    ASSERT_EQ(deformers.size(), 3u);
+    EXPECT_EQ(deformers[0]["cause"],
+              "B2 (0 away, turned 0.5 degrees) stands elsewhere at rest than before the split");
+    EXPECT_EQ(deformers[1]["cause"], "B3 follows B2");
+    EXPECT_EQ(deformers[2]["cause"], "E follows B2");
+    for (const json& d : deformers) EXPECT_EQ(d["designed"], false);
+  }
 }
 
 TEST(ReportJson, AKeptFailureNamesItsOutputAndItsCause) {

@@ -280,15 +280,12 @@ class MeshCheck {
                   const std::string& causes) {
     const size_t oldCount = old.deformers.size();
     r.posedDeformers = StandingDifferently(old, now, match, true);
+    std::map<std::string, bool> designed;
+    for (const PosedDeformerResult& pr : r.posedDeformers) designed[pr.name] = pr.designed;
+    const bool allDesigned = std::all_of(designed.begin(), designed.end(),
+                                         [](const auto& entry) { return entry.second; });
     std::vector<bool> differs(oldCount, false);
-    bool allDesigned = true;
-    for (size_t d = 0; d < oldCount; ++d) {
-      for (const PosedDeformerResult& pr : r.posedDeformers) {
-        if (pr.name != old.deformers[d]) continue;
-        differs[d] = true;
-        allDesigned = allDesigned && pr.designed;
-      }
-    }
+    for (size_t d = 0; d < oldCount; ++d) differs[d] = designed.count(old.deformers[d]) > 0;
     // Every moving point must be carried by a deformer that stands differently.
     size_t unexplained = 0;
     const size_t newCount = now.deformers.size();
@@ -300,9 +297,7 @@ class MeshCheck {
       }
       unexplained += carried ? 0 : 1;
     }
-    std::string why;
-    for (const PosedDeformerResult& pr : r.posedDeformers)
-      why += (why.empty() ? "" : "; ") + pr.cause;
+    std::string why = Causes(r.posedDeformers);
     const std::string line = "deformed points in the test pose: largest move " +
                              Small(r.posed.largestMove) + " (limit " + Small(r.posed.limit) + ")";
     if (r.posedDeformers.empty() && r.posed.movingPoints == 0) {

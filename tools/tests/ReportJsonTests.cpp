@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -45,10 +44,14 @@ json RunReport(const std::string& scene, SplitOptions options = {}) {
 std::map<std::string, std::string> DocumentedFields() {
   std::map<std::string, std::string> fields;
   std::istringstream doc(ReadTextFile(ORVANE_REPORT_FORMAT_DOC));
-  const std::regex row(R"(^\| `([^`]+)` \| ([a-z ]+) \|)");
-  std::smatch match;
+  // Rows "| `path` | type | meaning |".
   for (std::string line; std::getline(doc, line);) {
-    if (std::regex_search(line, match, row)) fields[match[1]] = match[2];
+    if (line.rfind("| `", 0) != 0) continue;
+    const size_t pathEnd = line.find("` | ", 3);
+    if (pathEnd == std::string::npos) continue;
+    const size_t typeEnd = line.find(" |", pathEnd + 4);
+    if (typeEnd == std::string::npos) continue;
+    fields[line.substr(3, pathEnd - 3)] = line.substr(pathEnd + 4, typeEnd - pathEnd - 4);
   }
   return fields;
 }

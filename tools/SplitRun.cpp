@@ -74,7 +74,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     RunReport report;
     report.scene = source;
     report.strict = options.strict;
-    report.weights = CheckWeights(record, options.normalize);
+    report.weights = CheckWeights(record, source, options.normalize);
     for (const WeightsFinding& f : report.weights) out << DescribeFinding(f) << "\n";
     if (!report.weights.empty()) out << "\n";
 

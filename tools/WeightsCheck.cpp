@@ -4,18 +4,23 @@
 #include <cmath>
 #include <sstream>
 
+#include "tools/SceneNames.h"
+
 namespace orvane::tools {
 
-std::vector<WeightsFinding> CheckWeights(SceneRecord& record, bool normalize) {
+std::vector<WeightsFinding> CheckWeights(SceneRecord& record, const std::string& source,
+                                         bool normalize) {
+  const SceneNames names = ResolveNames(record, source);
   std::vector<WeightsFinding> findings;
-  for (ObjectRecord& object : record.objects) {
+  for (size_t o = 0; o < record.objects.size(); ++o) {
+    ObjectRecord& object = record.objects[o];
     if (object.kind != ObjectKind::kMesh) continue;
     for (size_t e = 0; e < object.mesh.envelopes.size(); ++e) {
       EnvelopeRecord& envelope = object.mesh.envelopes[e];
       const size_t columns = envelope.deformers.size();
       if (columns == 0) continue;
       WeightsFinding finding;
-      finding.mesh = object.name;
+      finding.mesh = names.fullName[o];
       finding.envelope = e;
       finding.points = envelope.weights.size() / columns;
       for (size_t p = 0; p < finding.points; ++p) {

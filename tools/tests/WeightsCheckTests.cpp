@@ -7,10 +7,15 @@
 namespace orvane::tools {
 namespace {
 
-// One mesh with one envelope of two deformers.
+// Rig (model)
+// `Skin (mesh with one envelope of two deformers, named only)
 SceneRecord OneEnvelope(const std::vector<double>& weights) {
   SceneRecord record;
+  ObjectRecord& model = record.objects.emplace_back();
+  model.kind = ObjectKind::kModel;
+  model.name = "Rig";
   ObjectRecord& mesh = record.objects.emplace_back();
+  mesh.parent = "Rig";
   mesh.kind = ObjectKind::kMesh;
   mesh.name = "Skin";
   EnvelopeRecord& envelope = mesh.mesh.envelopes.emplace_back();
@@ -38,13 +43,13 @@ TEST(WeightsCheck, RowsThatMiss100AreCountedWithTheRangeOfTheirSums) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     SceneRecord record = OneEnvelope(c.weights);
-    std::vector<WeightsFinding> findings = CheckWeights(record, false);
+    std::vector<WeightsFinding> findings = CheckWeights(record, "test", false);
     if (c.offRows == 0) {
       EXPECT_TRUE(findings.empty());
       continue;
     }
     ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].mesh, "Skin");
+    EXPECT_EQ(findings[0].mesh, "Rig.Skin");
     EXPECT_EQ(findings[0].points, c.weights.size() / 2);
     EXPECT_EQ(findings[0].offRows, c.offRows);
     EXPECT_EQ(findings[0].zeroRows, c.zeroRows);
@@ -52,22 +57,22 @@ TEST(WeightsCheck, RowsThatMiss100AreCountedWithTheRangeOfTheirSums) {
     EXPECT_EQ(findings[0].highestSum, c.highest);
     EXPECT_FALSE(findings[0].normalized);
     // Without --normalize the weights stay as they were read.
-    EXPECT_EQ(record.objects[0].mesh.envelopes[0].weights, c.weights);
+    EXPECT_EQ(record.objects[1].mesh.envelopes[0].weights, c.weights);
   }
 }
 
 TEST(WeightsCheck, NormalizeRescalesRowsToAHundredAndLeavesRowsOfZeros) {
   SceneRecord record = OneEnvelope({1, 0, 0.25, 0.75, 0, 0, 30, 50, 60, 40});
-  std::vector<WeightsFinding> findings = CheckWeights(record, true);
+  std::vector<WeightsFinding> findings = CheckWeights(record, "test", true);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_TRUE(findings[0].normalized);
   EXPECT_EQ(findings[0].offRows, 4u);
   EXPECT_EQ(findings[0].zeroRows, 1u);
-  EXPECT_EQ(record.objects[0].mesh.envelopes[0].weights,
+  EXPECT_EQ(record.objects[1].mesh.envelopes[0].weights,
             (std::vector<double>{100, 0, 25, 75, 0, 0, 37.5, 62.5, 60, 40}));
   EXPECT_NE(DescribeFinding(findings[0]).find("rescaled to 100 (--normalize)"), std::string::npos);
   // A second check finds only the row of zeros.
-  std::vector<WeightsFinding> again = CheckWeights(record, true);
+  std::vector<WeightsFinding> again = CheckWeights(record, "test", true);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].offRows, 1u);
   EXPECT_EQ(again[0].zeroRows, 1u);
@@ -75,9 +80,10 @@ TEST(WeightsCheck, NormalizeRescalesRowsToAHundredAndLeavesRowsOfZeros) {
 
 TEST(WeightsCheck, TheWarningNamesTheMeshThePointsAndTheSums) {
   SceneRecord record = OneEnvelope({1, 0, 0, 0, 50, 50});
-  EXPECT_EQ(DescribeFinding(CheckWeights(record, false).at(0)),
-            "WARNING: Skin, envelope 1: 2 of 3 points have weights that do not sum to 100 (sums 0 "
-            "to 1), 1 of them no weight at all; --normalize rescales them.");
+  EXPECT_EQ(
+      DescribeFinding(CheckWeights(record, "test", false).at(0)),
+      "WARNING: Rig.Skin, envelope 1: 2 of 3 points have weights that do not sum to 100 (sums 0 "
+      "to 1), 1 of them no weight at all; --normalize rescales them.");
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ const char* Severity(int severity) {
 }
 
 void CheckOutputs(const SplitOptions& options) {
+  // The JSON report takes a file of its own.
+  for (const std::string* other : {&options.out, &options.svg}) {
+    if (!options.reportJson.empty() && !other->empty() && SameFile(options.reportJson, *other)) {
+      throw InputError(options.reportJson + ": the JSON report would overwrite " + *other);
+    }
+  }
   if (options.scene.empty()) return;
   if (!options.out.empty() && !options.force && SameFile(options.out, options.scene)) {
     throw InputError(options.out +

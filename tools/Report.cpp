@@ -357,7 +357,7 @@ ReportResult WriteReport(std::ostream& out, const ReportInput& input) {
   return result;
 }
 
-bool WriteVerdict(std::ostream& out, const ReportResult& result, bool strict) {
+bool WriteVerdict(std::ostream& out, ReportResult& result, bool strict) {
   const size_t failed = result.fails.size();
   const bool strictFail = strict && result.designedNotes > 0;
   if (failed) {
@@ -367,8 +367,10 @@ bool WriteVerdict(std::ostream& out, const ReportResult& result, bool strict) {
         << (result.notes.empty() ? ".\n" : " except as the NOTE lines say.\n");
   }
   if (strictFail) {
-    out << "FAIL: --strict: " << Plural(result.designedNotes, "NOTE")
-        << " of the command's designed effector re-parenting.\n";
+    const std::string line = "--strict: " + Plural(result.designedNotes, "NOTE") +
+                             " of the command's designed effector re-parenting";
+    out << "FAIL: " << line << ".\n";
+    result.fails.push_back(line);
   }
   out << "(A failed check is a fault and exits 1. A NOTE is a difference the command makes by "
          "design (an effector re-hung under its last bone) or a rig put back at its bind pose; it "

@@ -86,7 +86,8 @@ struct ReportInput {
 ReportResult WriteReport(std::ostream& out, const ReportInput& input);
 
 // The closing lines: the verdict and the rule of NOTE and FAIL. With strict
-// the command's designed notes fail too. Returns true when the run passes.
-bool WriteVerdict(std::ostream& out, const ReportResult& result, bool strict);
+// the command's designed notes fail too, as one more FAIL line kept in
+// result. Returns true when the run passes.
+bool WriteVerdict(std::ostream& out, ReportResult& result, bool strict);
 
 }  // namespace orvane::tools

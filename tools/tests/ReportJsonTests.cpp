@@ -145,6 +145,8 @@ TEST(ReportJson, AnEffectorReparentingIsANoteThatStrictFails) {
   EXPECT_EQ(strictReport["strict"], true);
   EXPECT_EQ(strictReport["exitCode"], 1);
   EXPECT_EQ(strictReport["notes"], report["notes"]);
+  EXPECT_EQ(strictReport["fails"],
+            json::array({"--strict: 1 NOTE of the command's designed effector re-parenting"}));
 }
 
 TEST(ReportJson, ABoneTurnedAfterTheSplitIsNamedAtRestAndInThePose) {

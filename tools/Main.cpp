@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
   splitCommand->add_flag("--trace", split.trace, "Print the host's journal of calls.");
   splitCommand->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
   splitCommand->add_flag("--force", split.force, "Allow OUT to be the scene file itself.");
+  // What the report decides and writes.
+  splitCommand->add_flag("--strict", split.strict,
+                         "Exit 1 on the NOTEs of the command's designed effector re-parenting.");
+  splitCommand->add_flag("--keep", split.keep, "Write OUT even when a check failed (exit 1).");
+  splitCommand->add_flag("--normalize", split.normalize,
+                         "Rescale weight rows that do not sum to 100 on load.");
+  splitCommand->add_option("--report-json", split.reportJson,
+                           "Also write the report as JSON (docs/report-format.md).");
   splitCommand
       ->add_option("--module", split.module,
                    "The Orvane module to load (default: the one built with this runner).")

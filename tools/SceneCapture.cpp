@@ -18,6 +18,27 @@ double Diagonal(const std::vector<Eigen::Vector3d>& points) {
   return (hi - lo).norm();
 }
 
+// Where a deformer hangs, and the effector that carries it.
+DeformerCapture CaptureDeformer(const XSI::CRef& deformer) {
+  DeformerCapture d;
+  d.type = host::TypeOf(deformer);
+  d.parent = host::FullName(host::Parent(deformer));
+  d.rest = host::Global(deformer);
+  for (XSI::CRef at = host::Parent(deformer); host::Exists(at) && at != host::SceneRoot();
+       at = host::Parent(at)) {
+    d.ancestors.push_back(host::FullName(at));
+  }
+  for (XSI::CRef at = deformer; host::Exists(at) && at != host::SceneRoot();
+       at = host::Parent(at)) {
+    if (host::TypeOf(at) != "eff") continue;
+    d.carrier = host::FullName(at);
+    d.carrierParent = host::FullName(host::Parent(at));
+    d.carrierUnderLastBone = host::Parent(at) == host::Bones(host::ChainRootOf(at)).back();
+    break;
+  }
+  return d;
+}
+
 }  // namespace
 
 SceneCapture Capture() {
@@ -50,6 +71,7 @@ SceneCapture Capture() {
           m.deformers.push_back(host::FullName(d));
           m.deformerChains.push_back(host::IsChainElement(d) ? host::FullName(host::ChainRootOf(d))
                                                              : std::string());
+          m.deformerStates.push_back(CaptureDeformer(d));
         }
         m.weights = host::Weights(envelopes.front());
       }
@@ -66,6 +88,10 @@ void CapturePosed(SceneCapture& capture) {
   for (MeshCapture& m : capture.meshes) {
     XSI::CRef mesh = host::Find(m.name);
     m.posed = host::Exists(mesh) ? host::DeformedPoints(mesh) : std::vector<Eigen::Vector3d>();
+    for (size_t d = 0; d < m.deformers.size(); ++d) {
+      XSI::CRef deformer = host::Find(m.deformers[d]);
+      if (host::Exists(deformer)) m.deformerStates[d].posed = host::Global(deformer);
+    }
   }
 }
 

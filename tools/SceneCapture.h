@@ -3,7 +3,7 @@
 // weights and deformed points.
 #pragma once
 
-#include <Eigen/Core>
+#include <Eigen/Geometry>
 #include <string>
 #include <vector>
 
@@ -25,17 +25,33 @@ struct NullCapture {
   Eigen::Vector3d at = Eigen::Vector3d::Zero();
 };
 
+using CapturedPose = Eigen::Transform<double, 3, Eigen::Affine>;
+
+// One deformer of a mesh's first envelope: where it hangs and stands.
+struct DeformerCapture {
+  std::string type;                    // the host's type name ("bone", "eff", "null", ...)
+  std::string parent;                  // full name
+  std::vector<std::string> ancestors;  // full names, the parent first, up to the scene root
+  // The nearest effector at or above the deformer ("" when none), its
+  // parent's full name, and whether that is its chain's last bone.
+  std::string carrier, carrierParent;
+  bool carrierUnderLastBone = false;
+  CapturedPose rest = CapturedPose::Identity();   // global, as the scene stands
+  CapturedPose posed = CapturedPose::Identity();  // global, in the test pose
+};
+
 // A mesh with its first envelope and its deformed points.
 struct MeshCapture {
   std::string name;  // full name
   size_t points = 0;
   // Of the first envelope; empty when the mesh has none.
-  std::vector<std::string> deformers;       // full names
-  std::vector<std::string> deformerChains;  // the chain root of each, "" for other objects
-  std::vector<double> weights;              // points x deformers, element-major
-  std::vector<Eigen::Vector3d> rest;        // deformed points as the scene stands
-  std::vector<Eigen::Vector3d> posed;       // deformed points in the test pose
-  double size = 0.0;                        // diagonal of the rest points' bounding box
+  std::vector<std::string> deformers;           // full names
+  std::vector<std::string> deformerChains;      // the chain root of each, "" for other objects
+  std::vector<DeformerCapture> deformerStates;  // one per deformer
+  std::vector<double> weights;                  // points x deformers, element-major
+  std::vector<Eigen::Vector3d> rest;            // deformed points as the scene stands
+  std::vector<Eigen::Vector3d> posed;           // deformed points in the test pose
+  double size = 0.0;                            // diagonal of the rest points' bounding box
 };
 
 // Everything the report and the picture show of one scene.
@@ -50,7 +66,8 @@ struct SceneCapture {
 SceneCapture Capture();
 
 // Puts the host's scene in the test pose (ApplyTestPose) and records each
-// mesh's deformed points in it. The scene stays posed.
+// mesh's deformed points and its deformers' global poses in it. The scene
+// stays posed.
 void CapturePosed(SceneCapture& capture);
 
 }  // namespace orvane::tools

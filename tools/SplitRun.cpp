@@ -3,16 +3,20 @@
 #include <optional>
 
 #include "control/Host.h"
+#include "tools/BindCheck.h"
 #include "tools/DemoScene.h"
 #include "tools/Files.h"
 #include "tools/ImportReport.h"
 #include "tools/Report.h"
+#include "tools/ReportJson.h"
 #include "tools/SceneBuild.h"
 #include "tools/SceneCapture.h"
 #include "tools/SceneFile.h"
 #include "tools/SceneInput.h"
 #include "tools/SceneJsonRead.h"
+#include "tools/SplitItems.h"
 #include "tools/Svg.h"
+#include "tools/WeightsCheck.h"
 
 namespace orvane::tools {
 
@@ -35,6 +39,12 @@ const char* Severity(int severity) {
 
 void CheckOutputs(const SplitOptions& options) {
   if (!options.out.empty()) CheckOutputFormat(options.out);
+  // The JSON report takes a file of its own.
+  for (const std::string* other : {&options.out, &options.svg}) {
+    if (!options.reportJson.empty() && !other->empty() && SameFile(options.reportJson, *other)) {
+      throw InputError(options.reportJson + ": the JSON report would overwrite " + *other);
+    }
+  }
   if (options.scene.empty()) return;
   if (!options.out.empty() && !options.force && SameFile(options.out, options.scene)) {
     throw InputError(options.out +
@@ -43,6 +53,19 @@ void CheckOutputs(const SplitOptions& options) {
   if (!options.svg.empty() && SameFile(options.svg, options.scene)) {
     throw InputError(options.svg + ": the picture would overwrite the scene file");
   }
+  if (!options.reportJson.empty() && SameFile(options.reportJson, options.scene)) {
+    throw InputError(options.reportJson + ": the JSON report would overwrite the scene file");
+  }
+}
+
+void WriteItems(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits) {
+  out << "Selected items:\n";
+  if (items.empty()) out << "  (none)\n";
+  for (const ItemOutcome& item : items) {
+    out << (item.selectedAs == "inBranch" ? "    " : "  ") << item.name << ": " << item.text
+        << "\n";
+  }
+  out << "Splits: " << splits << (splits ? "" : " (nothing was split)") << "\n\n";
 }
 
 }  // namespace
@@ -58,14 +81,32 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
                            : ReadSceneInput(options.scene);
     SceneRecord& record = input.record;
     if (selection) record.selection = *selection;
+    RunReport report;
+    report.scene = source;
+    report.strict = options.strict;
+    report.weights = CheckWeights(record, source, options.normalize);
+    for (const WeightsFinding& f : report.weights) out << DescribeFinding(f) << "\n";
+    if (!report.weights.empty()) out << "\n";
 
     BuildScene(record, source);
+    report.bind = InspectBindPoses();
     SceneCapture before = Capture();
     CapturePosed(before);
+    std::optional<SceneCapture> atBind;
+    if (!report.bind.away.empty()) {
+      // The command starts with ResetActor; the result is compared with the
+      // scene put there the same way.
+      BuildScene(record, source);
+      host::RunScript("ResetActor");
+      atBind = Capture();
+      CapturePosed(*atBind);
+    }
 
     BuildScene(record, source);
+    report.items = DescribeSelection(record.selection);
     host::Plugin plugin(options.module);
     XSI::CStatus status = plugin.Run("Orvane");
+    report.commandSucceeded = status.Succeeded();
 
     if (input.import) WriteImportReport(out, *input.import);
     out << "Host log:\n";
@@ -78,28 +119,41 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
       for (const std::string& line : host::Journal()) out << "  " << line << "\n";
     }
     out << "\n";
+    report.splits = FindOutcomes(report.items);
+    WriteItems(out, report.items, report.splits);
 
     SceneCapture after = Capture();
     const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
     CapturePosed(after);
 
-    bool passed =
-        WriteReport(out, before, after, input.import ? kFloat32MoveTolerance : kMoveTolerance);
+    report.result = WriteReport(out, {before, atBind ? &*atBind : nullptr, after, report.bind,
+                                      input.import ? kFloat32MoveTolerance : kMoveTolerance});
     if (!status.Succeeded()) {
-      out << "FAIL: the Orvane command reported failure (see the host log above).\n";
-      passed = false;
+      const std::string line = "the Orvane command reported failure (see the host log above)";
+      out << "FAIL: " << line << ".\n";
+      report.result.fails.push_back(line);
     }
+    const bool passed = WriteVerdict(out, report.result, options.strict);
+    report.exitCode = passed ? kExitOk : kExitFailed;
     if (!options.svg.empty()) {
       WriteFileAtomically(options.svg, RenderSvg(before, after));
       out << "Wrote the picture to " << options.svg << ".\n";
     }
     if (!options.out.empty()) {
-      if (passed) {
+      if (passed || options.keep) {
         WriteFileAtomically(options.out, saved);
-        out << "Wrote the resulting scene to " << options.out << ".\n";
+        report.output = options.out;
+        report.kept = !passed;
+        out << "Wrote the resulting scene to " << options.out
+            << (passed ? "" : ", although the split did not pass its checks (--keep)") << ".\n";
       } else {
-        out << "Did not write " << options.out << ": the split did not pass its checks.\n";
+        out << "Did not write " << options.out
+            << ": the split did not pass its checks (--keep writes it anyway).\n";
       }
+    }
+    if (!options.reportJson.empty()) {
+      WriteFileAtomically(options.reportJson, FormatReportJson(report));
+      out << "Wrote the report to " << options.reportJson << ".\n";
     }
     return passed ? kExitOk : kExitFailed;
   } catch (const InputError& e) {

@@ -1,7 +1,5 @@
 #include "tools/TestPose.h"
 
-#include <map>
-
 #include "control/Host.h"
 
 namespace orvane::tools {
@@ -12,22 +10,14 @@ void ApplyTestPose() {
   turn.linear() = (Eigen::AngleAxisd(kTestPoseBendDegrees * k, Eigen::Vector3d::UnitZ()) *
                    Eigen::AngleAxisd(kTestPoseTwistDegrees * k, Eigen::Vector3d::UnitY()))
                       .toRotationMatrix();
-  std::vector<XSI::CRef> all = host::Descendants(host::SceneRoot());
-  std::map<std::string, host::Pose> rest;
+  const std::vector<XSI::CRef> all = host::Descendants(host::SceneRoot());
   for (const XSI::CRef& ref : all) {
-    if (host::IsChainElement(ref)) rest[host::FullName(ref)] = host::Global(ref);
     if (host::TypeOf(ref) == "root") host::SetMuted(ref, true);
   }
+  // Parents come first, so each bone's global pose already holds the turns
+  // of the bones above it.
   for (const XSI::CRef& ref : all) {
-    const std::string type = host::TypeOf(ref);
-    if (type == "bone") {
-      host::PutGlobal(ref, host::Global(ref) * turn);
-    } else if (type == "eff") {
-      XSI::CRef last = host::Bones(host::ChainRootOf(ref)).back();
-      const host::Pose& lastRest = rest[host::FullName(last)];
-      host::PutGlobal(
-          ref, host::Global(last) * lastRest.inverse(Eigen::Affine) * rest[host::FullName(ref)]);
-    }
+    if (host::TypeOf(ref) == "bone") host::PutGlobal(ref, host::Global(ref) * turn);
   }
 }
 

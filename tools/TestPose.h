@@ -9,12 +9,12 @@ namespace orvane::tools {
 inline constexpr double kTestPoseBendDegrees = 25.0;
 inline constexpr double kTestPoseTwistDegrees = 10.0;
 
-// Mutes the IK of every chain, then walks the scene's tree parents first:
-// each bone turns by the same rotation in its own frame (its children
-// follow), each effector moves rigidly with its chain's last bone (as it
-// stood relative to it before), so that an effector's children follow the
-// bone too. A scene and its split give the same pose to the same named
-// bones, whatever chain holds them. Never fails on a valid scene.
+// Mutes the IK of every chain, then walks the scene's tree parents first and
+// turns each bone by the same rotation in its own frame; its children follow
+// it. Nothing else is placed: every other object, effectors included, ends
+// where the host's kinematics put it (a muted chain's effector is held at
+// its last bone's tip). A scene and its split give the same turn to the same
+// named bones, whatever chain holds them. Never fails on a valid scene.
 void ApplyTestPose();
 
 }  // namespace orvane::tools

@@ -81,9 +81,11 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
   // Deformers bound by the same meshes are named together.
   std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
   for (const BindConflict& c : bind.conflicts) {
-    if (std::find(mesh.deformers.begin(), mesh.deformers.end(), c.deformer) ==
-            mesh.deformers.end() ||
-        std::find(c.meshes.begin(), c.meshes.end(), mesh.name) == c.meshes.end()) {
+    const bool deforms =
+        std::any_of(mesh.envelopes.begin(), mesh.envelopes.end(), [&](const EnvelopeCapture& e) {
+          return std::find(e.deformers.begin(), e.deformers.end(), c.deformer) != e.deformers.end();
+        });
+    if (!deforms || std::find(c.meshes.begin(), c.meshes.end(), mesh.name) == c.meshes.end()) {
       continue;
     }
     auto group = std::find_if(groups.begin(), groups.end(),
@@ -99,32 +101,58 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
   return causes;
 }
 
+// An old deformer of a mesh and the new one of its name, as they stand.
+struct MatchedDeformer {
+  std::string name;
+  const DeformerCapture* old;
+  const DeformerCapture* now;
+};
+
+// The old deformers of a mesh's envelopes with a new one of their name, each
+// once, in envelope order.
+std::vector<MatchedDeformer> Matched(const MeshCapture& old, const MeshCapture& now,
+                                     const std::vector<std::vector<size_t>>& matches) {
+  std::vector<MatchedDeformer> matched;
+  for (size_t e = 0; e < matches.size(); ++e) {
+    const EnvelopeCapture& a = old.envelopes[e];
+    for (size_t d = 0; d < a.deformers.size(); ++d) {
+      if (matches[e][d] == std::string::npos) continue;
+      if (std::any_of(matched.begin(), matched.end(),
+                      [&](const MatchedDeformer& m) { return m.name == a.deformers[d]; })) {
+        continue;
+      }
+      matched.push_back(
+          {a.deformers[d], &a.deformerStates[d], &now.envelopes[e].deformerStates[matches[e][d]]});
+    }
+  }
+  return matched;
+}
+
 // The old deformers of a mesh that stand differently after the split, in
 // the test pose (posed) or at rest, each with its cause: a deformer below
 // others that do follows the topmost of them; else a new parent, an
 // effector the command hung under its last bone, or its own offset.
-std::vector<PosedDeformerResult> StandingDifferently(const MeshCapture& old, const MeshCapture& now,
-                                                     const std::vector<size_t>& match, bool posed) {
+std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDeformer>& matched,
+                                                     bool posed) {
   auto pose = [&](const DeformerCapture& c) { return posed ? c.posed : c.rest; };
   // First which ones, each with whether the command's effector
   // re-parenting alone moved it.
   std::map<std::string, bool> designed;
-  std::vector<size_t> differing;
-  for (size_t d = 0; d < old.deformers.size(); ++d) {
-    if (match[d] == std::string::npos) continue;
-    const DeformerCapture& a = old.deformerStates[d];
-    const DeformerCapture& b = now.deformerStates[match[d]];
+  std::vector<const MatchedDeformer*> differing;
+  for (const MatchedDeformer& m : matched) {
+    const DeformerCapture& a = *m.old;
+    const DeformerCapture& b = *m.now;
     if (!Differ(pose(a), pose(b))) continue;
-    differing.push_back(d);
-    designed[old.deformers[d]] = !a.carrier.empty() && a.carrier == b.carrier &&
-                                 !a.carrierUnderLastBone && b.carrierUnderLastBone;
+    differing.push_back(&m);
+    designed[m.name] = !a.carrier.empty() && a.carrier == b.carrier && !a.carrierUnderLastBone &&
+                       b.carrierUnderLastBone;
   }
   std::vector<PosedDeformerResult> results;
-  for (size_t d : differing) {
-    const DeformerCapture& a = old.deformerStates[d];
-    const DeformerCapture& b = now.deformerStates[match[d]];
+  for (const MatchedDeformer* m : differing) {
+    const DeformerCapture& a = *m->old;
+    const DeformerCapture& b = *m->now;
     PosedDeformerResult& pr = results.emplace_back();
-    pr.name = old.deformers[d];
+    pr.name = m->name;
     pr.distance = (pose(a).translation() - pose(b).translation()).norm();
     pr.designed = designed[pr.name];
     auto leader = std::find_if(b.ancestors.rbegin(), b.ancestors.rend(),
@@ -169,16 +197,37 @@ class MeshCheck {
     MeshResult& r = result_.meshes.emplace_back();
     r.name = old.name;
     r.points = old.points;
+    r.envelopes = old.envelopes.size();
     r.comparedAtBind = asStood != nullptr;
-    out_ << "Envelope of " << old.name << ": " << old.points << " points\n";
+    if (old.envelopes.size() == 1) {
+      out_ << "Envelope of " << old.name << ": " << old.points << " points\n";
+    } else {
+      out_ << old.envelopes.size() << " envelopes of " << old.name << ": " << old.points
+           << " points\n";
+    }
     const MeshCapture* found = FindMesh(after, old.name);
     if (!found) return Fail("the mesh " + old.name + " is gone after the split");
     const MeshCapture& now = *found;
-    if (now.deformers.empty() || now.points != old.points) {
+    r.envelopesAfter = now.envelopes.size();
+    if (now.envelopes.empty() || now.points != old.points) {
       return Fail("the mesh " + old.name + " has " +
-                  (now.deformers.empty() ? "no envelope" : "other points") + " after the split");
+                  (now.envelopes.empty() ? "no envelope" : "other points") + " after the split");
     }
-    std::vector<size_t> match = CheckWeights(old, now, r);
+    const size_t common = std::min(old.envelopes.size(), now.envelopes.size());
+    std::vector<std::vector<size_t>> matches;
+    Widths widths = WidthsOf(old, now);
+    for (size_t e = 0; e < common; ++e) {
+      const std::string label =
+          old.envelopes.size() == 1 ? std::string() : EnvelopeLabel(e, old.name) + ": ";
+      matches.push_back(CheckWeights(old, now, e, label, widths, r));
+    }
+    for (size_t e = common; e < old.envelopes.size(); ++e) {
+      Fail(EnvelopeLabel(e, old.name) + " is gone after the split");
+    }
+    for (size_t e = common; e < now.envelopes.size(); ++e) {
+      Fail(old.name + " has a new envelope " + std::to_string(e + 1) + " after the split");
+    }
+    const std::vector<MatchedDeformer> matched = Matched(old, now, matches);
     const double limit = moveTolerance_ * std::max(old.size, 1e-300);
     const std::string causes = KnownCauses(old, bind_);
     r.rest = Moves(old.rest, now.rest, limit);
@@ -194,7 +243,7 @@ class MeshCheck {
     if (r.rest.largestMove <= limit) {
       out_ << "  " << restLine << stood << "\n";
     } else {
-      r.restDeformers = StandingDifferently(old, now, match, false);
+      r.restDeformers = StandingDifferently(matched, false);
       const std::string why = Causes(r.restDeformers);
       Fail(old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") + " move" +
            stood + (why.empty() ? "" : ": " + why) + causes);
@@ -205,33 +254,55 @@ class MeshCheck {
       stood = " with the scene at its bind pose; with the scene as it stood: " +
               Small(r.posedAsStood.largestMove);
     }
-    CheckPosed(old, now, match, moving, r, stood, causes);
+    CheckPosed(old, now, matches, matched, moving, r, stood, causes);
   }
 
  private:
+  // The widths of the deformer lines' columns: names and chain labels.
+  struct Widths {
+    size_t name = 5, chain = 0;
+  };
+
+  static std::string EnvelopeLabel(size_t envelope, const std::string& mesh) {
+    return "Envelope " + std::to_string(envelope + 1) + " of " + mesh;
+  }
+
+  // Over every envelope before and after, so that the lines of a mesh align.
+  static Widths WidthsOf(const MeshCapture& old, const MeshCapture& now) {
+    Widths w;
+    for (const MeshCapture* m : {&old, &now}) {
+      for (const EnvelopeCapture& e : m->envelopes) {
+        for (const std::string& d : e.deformers) w.name = std::max(w.name, d.size());
+        for (const std::string& c : e.deformerChains)
+          w.chain = std::max(w.chain, InChain(c).size());
+      }
+    }
+    return w;
+  }
+
   void Fail(const std::string& line) {
     out_ << "  FAIL: " << line << "\n";
     result_.fails.push_back(line);
   }
 
-  // Writes and checks the deformer lines; returns for each old deformer the
-  // index of the new one of its name, or npos.
-  std::vector<size_t> CheckWeights(const MeshCapture& old, const MeshCapture& now, MeshResult& r) {
+  // Writes and checks the deformer lines of envelope e, each starting with
+  // label; returns for each old deformer the index of the new one of its
+  // name, or npos.
+  std::vector<size_t> CheckWeights(const MeshCapture& oldMesh, const MeshCapture& nowMesh, size_t e,
+                                   const std::string& label, const Widths& widths, MeshResult& r) {
+    const EnvelopeCapture& old = oldMesh.envelopes[e];
+    const EnvelopeCapture& now = nowMesh.envelopes[e];
     const size_t oldCount = old.deformers.size(), newCount = now.deformers.size();
+    const size_t points = oldMesh.points;
     std::vector<size_t> match(oldCount, std::string::npos);
     std::vector<bool> matched(newCount, false);
-    size_t width = 5, chainWidth = 0;  // of the names, and of the chain labels
-    for (const std::string& d : old.deformers) width = std::max(width, d.size());
-    for (const std::string& d : now.deformers) width = std::max(width, d.size());
-    for (const std::string& c : old.deformerChains)
-      chainWidth = std::max(chainWidth, InChain(c).size());
-    for (const std::string& c : now.deformerChains)
-      chainWidth = std::max(chainWidth, InChain(c).size());
+    const size_t width = widths.name, chainWidth = widths.chain;
     for (size_t d = 0; d < oldCount; ++d) {
       auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
       DeformerResult& dr = r.deformers.emplace_back();
+      dr.envelope = e;
       dr.oldName = old.deformers[d];
-      std::string line = Pad(old.deformers[d], width) + " " +
+      std::string line = label + Pad(old.deformers[d], width) + " " +
                          Pad(InChain(old.deformerChains[d]), chainWidth) + " -> ";
       if (at == now.deformers.end()) {
         Fail(line + "no new deformer took its place");
@@ -241,7 +312,7 @@ class MeshCheck {
       match[d] = n;
       matched[n] = true;
       dr.newName = now.deformers[n];
-      for (size_t p = 0; p < old.points; ++p) {
+      for (size_t p = 0; p < points; ++p) {
         dr.largestWeightDifference =
             std::max(dr.largestWeightDifference,
                      std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
@@ -257,10 +328,11 @@ class MeshCheck {
     for (size_t n = 0; n < newCount; ++n) {
       if (matched[n]) continue;
       ExtraDeformerResult& er = r.extraDeformers.emplace_back();
+      er.envelope = e;
       er.name = now.deformers[n];
-      for (size_t p = 0; p < now.points; ++p)
+      for (size_t p = 0; p < points; ++p)
         er.largestWeight = std::max(er.largestWeight, std::fabs(now.weights[p * newCount + n]));
-      std::string line = Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
+      std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                          Pad(now.deformers[n], width) + " " +
                          Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
                          Small(er.largestWeight);
@@ -275,25 +347,29 @@ class MeshCheck {
 
   // The deformers that stand differently in the pose, with their causes,
   // and the verdict on the posed points.
-  void CheckPosed(const MeshCapture& old, const MeshCapture& now, const std::vector<size_t>& match,
-                  const std::vector<bool>& moving, MeshResult& r, const std::string& stood,
-                  const std::string& causes) {
-    const size_t oldCount = old.deformers.size();
-    r.posedDeformers = StandingDifferently(old, now, match, true);
+  void CheckPosed(const MeshCapture& old, const MeshCapture& now,
+                  const std::vector<std::vector<size_t>>& matches,
+                  const std::vector<MatchedDeformer>& matched, const std::vector<bool>& moving,
+                  MeshResult& r, const std::string& stood, const std::string& causes) {
+    r.posedDeformers = StandingDifferently(matched, true);
     std::map<std::string, bool> designed;
     for (const PosedDeformerResult& pr : r.posedDeformers) designed[pr.name] = pr.designed;
     const bool allDesigned = std::all_of(designed.begin(), designed.end(),
                                          [](const auto& entry) { return entry.second; });
-    std::vector<bool> differs(oldCount, false);
-    for (size_t d = 0; d < oldCount; ++d) differs[d] = designed.count(old.deformers[d]) > 0;
-    // Every moving point must be carried by a deformer that stands differently.
+    // Every moving point must be carried, in one of its envelopes, by a
+    // deformer that stands differently.
     size_t unexplained = 0;
-    const size_t newCount = now.deformers.size();
     for (size_t p = 0; p < moving.size(); ++p) {
       if (!moving[p]) continue;
       bool carried = false;
-      for (size_t d = 0; d < oldCount && !carried; ++d) {
-        carried = differs[d] && now.weights[p * newCount + match[d]] != 0.0;
+      for (size_t e = 0; e < matches.size() && !carried; ++e) {
+        const EnvelopeCapture& a = old.envelopes[e];
+        const EnvelopeCapture& b = now.envelopes[e];
+        const size_t newCount = b.deformers.size();
+        for (size_t d = 0; d < a.deformers.size() && !carried; ++d) {
+          carried = matches[e][d] != std::string::npos && designed.count(a.deformers[d]) > 0 &&
+                    b.weights[p * newCount + matches[e][d]] != 0.0;
+        }
       }
       unexplained += carried ? 0 : 1;
     }
@@ -349,7 +425,7 @@ ReportResult WriteReport(std::ostream& out, const ReportInput& input) {
   MeshCheck check(out, result, input.bind, input.moveTolerance);
   size_t meshes = 0;
   for (const MeshCapture& m : compared.meshes) {
-    if (m.deformers.empty()) continue;
+    if (m.envelopes.empty()) continue;
     ++meshes;
     check.Run(m, input.atBind ? FindMesh(input.before, m.name) : nullptr, input.after);
     out << "\n";

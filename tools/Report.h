@@ -17,14 +17,17 @@ inline constexpr double kMoveTolerance = 1e-9;
 // assimp): their poses and points hold about seven digits.
 inline constexpr double kFloat32MoveTolerance = 1e-6;
 
-// One old deformer and the new one of the same full name.
+// One old deformer and the new one of the same full name in the envelope
+// of the same place.
 struct DeformerResult {
+  size_t envelope = 0;           // from 0, in the order of application
   std::string oldName, newName;  // newName empty: none took its place
   double largestWeightDifference = 0.0;
 };
 
 // A new deformer that took no old one's place.
 struct ExtraDeformerResult {
+  size_t envelope = 0;  // from 0, in the order of application
   std::string name;
   double largestWeight = 0.0;
 };
@@ -48,7 +51,8 @@ struct MoveResult {
 struct MeshResult {
   std::string name;
   size_t points = 0;
-  std::vector<DeformerResult> deformers;
+  size_t envelopes = 0, envelopesAfter = 0;  // before and after the split
+  std::vector<DeformerResult> deformers;     // envelope by envelope
   std::vector<ExtraDeformerResult> extraDeformers;
   MoveResult rest, posed;
   bool comparedAtBind = false;           // before is the scene put at its bind pose
@@ -77,11 +81,15 @@ struct ReportInput {
   double moveTolerance = kMoveTolerance;
 };
 
-// Writes both trees, then per enveloped mesh of before: each old deformer
+// Writes both trees, then per enveloped mesh of before and per envelope of
+// it (the envelopes matched by their place in the order of application; one
+// lost or added is a FAIL; on a mesh of several envelopes each deformer line
+// starts "Envelope N of <mesh>: ", N from 1): each old deformer
 // with the new deformer that took its place (same full name) and the
 // largest weight difference over the points (must be 0), the new deformers
 // that took no old one's place with their largest weight (must be 0), and
-// the largest distance a deformed point moved at rest and in the test pose
+// the largest distance a deformed point of the mesh (as the host deforms it
+// by its envelopes) moved at rest and in the test pose
 // (must be within input.moveTolerance of the mesh's size), compared with atBind
 // when given. A posed difference is explained by the deformers that stand
 // differently in the pose; one that comes only from effectors the command

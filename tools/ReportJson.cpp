@@ -61,16 +61,21 @@ std::string FormatReportJson(const RunReport& report) {
   }
   ordered_json& meshes = doc["meshes"] = ordered_json::array();
   for (const MeshResult& m : report.result.meshes) {
-    ordered_json mesh = {{"name", m.name}, {"points", m.points}};
+    ordered_json mesh = {{"name", m.name},
+                         {"points", m.points},
+                         {"envelopes", m.envelopes},
+                         {"envelopesAfter", m.envelopesAfter}};
     mesh["deformers"] = ordered_json::array();
     for (const DeformerResult& d : m.deformers) {
-      mesh["deformers"].push_back({{"old", d.oldName},
+      mesh["deformers"].push_back({{"envelope", d.envelope},
+                                   {"old", d.oldName},
                                    {"new", d.newName},
                                    {"largestWeightDifference", d.largestWeightDifference}});
     }
     mesh["extraDeformers"] = ordered_json::array();
     for (const ExtraDeformerResult& e : m.extraDeformers) {
-      mesh["extraDeformers"].push_back({{"name", e.name}, {"largestWeight", e.largestWeight}});
+      mesh["extraDeformers"].push_back(
+          {{"envelope", e.envelope}, {"name", e.name}, {"largestWeight", e.largestWeight}});
     }
     mesh["rest"] = Moves(m.rest);
     mesh["posed"] = Moves(m.posed);

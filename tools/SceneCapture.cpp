@@ -65,15 +65,15 @@ SceneCapture Capture() {
       MeshCapture m;
       m.name = host::FullName(ref);
       m.points = host::Points(ref).size();
-      std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
-      if (!envelopes.empty()) {
-        for (const XSI::CRef& d : host::Deformers(envelopes.front())) {
-          m.deformers.push_back(host::FullName(d));
-          m.deformerChains.push_back(host::IsChainElement(d) ? host::FullName(host::ChainRootOf(d))
+      for (const XSI::CRef& envelope : host::Envelopes(ref)) {
+        EnvelopeCapture& e = m.envelopes.emplace_back();
+        for (const XSI::CRef& d : host::Deformers(envelope)) {
+          e.deformers.push_back(host::FullName(d));
+          e.deformerChains.push_back(host::IsChainElement(d) ? host::FullName(host::ChainRootOf(d))
                                                              : std::string());
-          m.deformerStates.push_back(CaptureDeformer(d));
+          e.deformerStates.push_back(CaptureDeformer(d));
         }
-        m.weights = host::Weights(envelopes.front());
+        e.weights = host::Weights(envelope);
       }
       m.rest = host::DeformedPoints(ref);
       m.size = Diagonal(m.rest);
@@ -88,9 +88,11 @@ void CapturePosed(SceneCapture& capture) {
   for (MeshCapture& m : capture.meshes) {
     XSI::CRef mesh = host::Find(m.name);
     m.posed = host::Exists(mesh) ? host::DeformedPoints(mesh) : std::vector<Eigen::Vector3d>();
-    for (size_t d = 0; d < m.deformers.size(); ++d) {
-      XSI::CRef deformer = host::Find(m.deformers[d]);
-      if (host::Exists(deformer)) m.deformerStates[d].posed = host::Global(deformer);
+    for (EnvelopeCapture& e : m.envelopes) {
+      for (size_t d = 0; d < e.deformers.size(); ++d) {
+        XSI::CRef deformer = host::Find(e.deformers[d]);
+        if (host::Exists(deformer)) e.deformerStates[d].posed = host::Global(deformer);
+      }
     }
   }
 }

@@ -27,7 +27,7 @@ struct NullCapture {
 
 using CapturedPose = Eigen::Transform<double, 3, Eigen::Affine>;
 
-// One deformer of a mesh's first envelope: where it hangs and stands.
+// One deformer of a mesh's envelope: where it hangs and stands.
 struct DeformerCapture {
   std::string type;                    // the host's type name ("bone", "eff", "null", ...)
   std::string parent;                  // full name
@@ -40,18 +40,23 @@ struct DeformerCapture {
   CapturedPose posed = CapturedPose::Identity();  // global, in the test pose
 };
 
-// A mesh with its first envelope and its deformed points.
-struct MeshCapture {
-  std::string name;  // full name
-  size_t points = 0;
-  // Of the first envelope; empty when the mesh has none.
+// One envelope of a mesh: its deformers and weights.
+struct EnvelopeCapture {
   std::vector<std::string> deformers;           // full names
   std::vector<std::string> deformerChains;      // the chain root of each, "" for other objects
   std::vector<DeformerCapture> deformerStates;  // one per deformer
   std::vector<double> weights;                  // points x deformers, element-major
-  std::vector<Eigen::Vector3d> rest;            // deformed points as the scene stands
-  std::vector<Eigen::Vector3d> posed;           // deformed points in the test pose
-  double size = 0.0;                            // diagonal of the rest points' bounding box
+};
+
+// A mesh with its envelopes and its deformed points.
+struct MeshCapture {
+  std::string name;  // full name
+  size_t points = 0;
+  std::vector<EnvelopeCapture> envelopes;  // in the order of application; empty: none
+  // As the host deforms the mesh by its envelopes.
+  std::vector<Eigen::Vector3d> rest;   // deformed points as the scene stands
+  std::vector<Eigen::Vector3d> posed;  // deformed points in the test pose
+  double size = 0.0;                   // diagonal of the rest points' bounding box
 };
 
 // Everything the report and the picture show of one scene.

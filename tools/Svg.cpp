@@ -88,18 +88,23 @@ void DrawPanel(std::string& out, const SceneCapture& scene, const View& view, Co
   out += "<rect x=\"" + Num(view.x0) + "\" y=\"" + Num(view.y0) + "\" width=\"" + Num(kPanel) +
          "\" height=\"" + Num(view.height) + "\" fill=\"#fbfbf8\" stroke=\"#cccccc\"/>\n";
   Label(out, view.x0 + 8, view.y0 + 18, title, "#444444", 13, "start");
-  // Mesh points, coloured by their heaviest deformer's chain.
+  // Mesh points, coloured by their heaviest deformer's chain over all their
+  // envelopes (the first of equal weights).
   for (const MeshCapture& m : scene.meshes) {
-    const size_t count = m.deformers.size();
     for (size_t p = 0; p < m.rest.size(); ++p) {
       const char* colour = kNoChain;
-      if (count) {
-        size_t best = 0;
-        for (size_t d = 1; d < count; ++d) {
-          if (m.weights[p * count + d] > m.weights[p * count + best]) best = d;
+      const std::string* chain = nullptr;
+      double heaviest = 0.0;
+      for (const EnvelopeCapture& e : m.envelopes) {
+        const size_t count = e.deformers.size();
+        for (size_t d = 0; d < count && (p + 1) * count <= e.weights.size(); ++d) {
+          if (!chain || e.weights[p * count + d] > heaviest) {
+            chain = &e.deformerChains[d];
+            heaviest = e.weights[p * count + d];
+          }
         }
-        colour = colours.Of(m.deformerChains[best]);
       }
+      if (chain) colour = colours.Of(*chain);
       out += "<circle cx=\"" + Num(view.X(m.rest[p])) + "\" cy=\"" + Num(view.Y(m.rest[p])) +
              "\" r=\"2.2\" fill=\"" + colour + "\" fill-opacity=\"0.55\"/>\n";
     }

@@ -13,7 +13,8 @@ namespace orvane::tools {
 // from before to after when its root keeps its full name), bones as thick
 // lines with their names, joints as rings, roots as squares, effectors as
 // diamonds, nulls as crosses, and mesh points as dots in the colour of the
-// chain of their heaviest deformer (grey for other deformers). A legend
+// chain of their heaviest deformer over all their envelopes (grey for other
+// deformers). A legend
 // under each side lists its chains. Never fails.
 std::string RenderSvg(const SceneCapture& before, const SceneCapture& after);
 

@@ -32,10 +32,12 @@ std::string Describe(const XSI::CRef& ref, bool withNumbers) {
     text = "null";
   } else if (type == "polymsh") {
     text = "mesh, " + std::to_string(host::Points(ref).size()) + " points";
+    // "envelope: B1 B2", or with several "envelope 1: B1 B2, envelope 2: B3".
     std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
-    if (!envelopes.empty()) {
-      text += ", envelope:";
-      for (const XSI::CRef& d : host::Deformers(envelopes.front())) text += " " + host::FullName(d);
+    for (size_t e = 0; e < envelopes.size(); ++e) {
+      text += ", envelope" + (envelopes.size() == 1 ? std::string() : " " + std::to_string(e + 1)) +
+              ":";
+      for (const XSI::CRef& d : host::Deformers(envelopes[e])) text += " " + host::FullName(d);
     }
   } else {
     XSI::CRef root = host::ChainRootOf(ref);

@@ -9,7 +9,8 @@ namespace orvane::tools {
 
 // One line per object below the scene root, indented two spaces per level:
 // the name, the kind (chain elements with their chain's root, bones with
-// their index), for meshes their envelope's deformers. With numbers, global
+// their index), for meshes each envelope's deformers ("envelope: B1 B2", with
+// several "envelope 1: B1 B2, envelope 2: B3"). With numbers, global
 // positions and bone lengths too. Never fails on a valid scene.
 std::string RenderTree(bool withNumbers);
 

@@ -4,6 +4,7 @@
 // FAIL, and the tree and the picture show every envelope.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -176,6 +177,30 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(r.doc["fails"], json::array({r.result.fails[0]}));
+}
+
+TEST(ReportEnvelopes, ABoneTurnedAfterTheSplitIsNamedOnceForAllEnvelopes) {
+  const Split split = SplitThroughModule(TwoEnvelopes(), ORVANE_TURN_MODULE_PATH);
+  ASSERT_TRUE(split.commandSucceeded);
+  const Reported r = Report(split);
+  EXPECT_FALSE(r.passed) << r.text;
+  ASSERT_EQ(r.result.meshes.size(), 1u);
+  const MeshResult& mesh = r.result.meshes[0];
+  // M.B2 deforms in both envelopes; M.B3 below it in the second.
+  for (const std::vector<PosedDeformerResult>* list : {&mesh.restDeformers, &mesh.posedDeformers}) {
+    std::vector<std::string> names;
+    for (const PosedDeformerResult& d : *list) names.push_back(d.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"M.B2", "M.B3"})) << r.text;
+  }
+  // At rest and in the pose, each cause once.
+  ASSERT_EQ(r.result.fails.size(), 2u) << r.text;
+  for (const std::string& fail : r.result.fails) {
+    EXPECT_EQ(fail.rfind("M.S: deformed points ", 0), 0u) << fail;
+    const std::string causes =
+        ": M.B2 (0 away, turned 0.5 degrees) stands elsewhere at rest than before the split; "
+        "M.B3 follows M.B2";
+    EXPECT_EQ(fail.substr(fail.size() - std::min(fail.size(), causes.size())), causes) << fail;
+  }
 }
 
 TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {

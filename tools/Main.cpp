@@ -17,6 +17,7 @@ namespace {
 // back in the runner's own layout.
 int RunShow(const std::string& scene, const std::string& out, bool outline, bool force) {
   try {
+    if (!out.empty()) CheckOutputPath(out);
     if (!out.empty() && !force && SameFile(out, scene)) {
       throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");
     }
@@ -25,9 +26,9 @@ int RunShow(const std::string& scene, const std::string& out, bool outline, bool
     if (!out.empty()) WriteFileAtomically(out, FormatJson(SaveScene()));
     return kExitOk;
   } catch (const InputError& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   } catch (const host::Error& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }
@@ -43,7 +44,7 @@ int RunDemo(const std::string& name, const std::string& out) {
     }
     return kExitOk;
   } catch (const InputError& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     if (*showCommand) return RunShow(showScene, showOut, outline, showForce);
     return RunDemo(demoName, demoOut);
   } catch (const std::exception& e) {
-    std::cerr << "orvane: unexpected error: " << e.what() << "\n";
+    std::cerr << "orvane: unexpected error: " << Printable(e.what()) << "\n";
     return kExitInput;
   }
 }

@@ -25,10 +25,19 @@ std::string InChain(const std::string& chain) {
   return chain.empty() ? "(no chain)" : "(chain " + chain + ")";
 }
 
+// A check passes only with a finite figure within a finite limit: a NaN
+// compares false and an overflowing limit would let anything through.
+bool Within(double value, double limit) {
+  return std::isfinite(value) && std::isfinite(limit) && value <= limit;
+}
+
+// The larger of two figures, a NaN winning (std::max would drop it).
+double Larger(double a, double b) { return std::isnan(b) || b > a ? b : a; }
+
 double LargestMove(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b) {
   if (a.size() != b.size()) return INFINITY;
   double largest = 0.0;
-  for (size_t p = 0; p < a.size(); ++p) largest = std::max(largest, (a[p] - b[p]).norm());
+  for (size_t p = 0; p < a.size(); ++p) largest = Larger(largest, (a[p] - b[p]).norm());
   return largest;
 }
 
@@ -70,8 +79,8 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
     matched[n] = true;
     double largest = 0.0;
     for (size_t p = 0; p < old.points; ++p) {
-      largest = std::max(largest,
-                         std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
+      largest =
+          Larger(largest, std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
     }
     line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
             " largest weight difference " + Small(largest);
@@ -86,7 +95,7 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
     if (matched[n]) continue;
     double largest = 0.0;
     for (size_t p = 0; p < now.points; ++p)
-      largest = std::max(largest, std::fabs(now.weights[p * newCount + n]));
+      largest = Larger(largest, std::fabs(now.weights[p * newCount + n]));
     std::string line = "  " + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                        Pad(now.deformers[n], width) + " " +
                        Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
@@ -105,7 +114,7 @@ int CheckMesh(std::ostream& out, const MeshCapture& old, const SceneCapture& aft
   } moves[] = {{"at rest", LargestMove(old.rest, now.rest)},
                {"in the test pose", LargestMove(old.posed, now.posed)}};
   for (const Move& m : moves) {
-    bool ok = m.value <= limit;
+    bool ok = Within(m.value, limit);
     out << (ok ? "  " : "  FAIL: ") << "deformed points " << m.label << ": largest move "
         << Small(m.value) << " (limit " << Small(limit) << ")\n";
     failed += ok ? 0 : 1;

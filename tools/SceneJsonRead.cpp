@@ -133,7 +133,7 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere, s
     const std::string field = "weight row " + std::to_string(p);
     if (!row.is_array() || row.size() != count) {
       Fail(where, field + " must have " + std::to_string(count) +
-                      " values, one per deformer, not " + row.dump());
+                      " values, one per deformer, not " + Shown(row));
     }
     for (const Json& w : row) envelope.weights.push_back(ReadNumber(w, where, field));
   }
@@ -258,7 +258,7 @@ SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() != kSceneFormatVersion) {
     Fail(source, "\"orvaneScene\" must be " + std::to_string(kSceneFormatVersion) +
-                     " (the format version), not " + version.dump());
+                     " (the format version), not " + Shown(version));
   }
   SceneRecord record;
   if (const Json* objects = Member(doc, "objects")) {

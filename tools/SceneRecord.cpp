@@ -1,8 +1,10 @@
 #include "tools/SceneRecord.h"
 
+#include "tools/InputError.h"
+
 namespace orvane::tools {
 
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+std::string Quote(const std::string& text) { return "\"" + Printable(text) + "\""; }
 
 std::string ObjectWhere(const std::string& source, const std::string& name) {
   return source + ": object " + Quote(name);

@@ -32,6 +32,11 @@ const char* Severity(int severity) {
 }
 
 void CheckOutputs(const SplitOptions& options) {
+  if (!options.out.empty()) CheckOutputPath(options.out);
+  if (!options.svg.empty()) CheckOutputPath(options.svg);
+  if (!options.out.empty() && !options.svg.empty() && SameFile(options.out, options.svg)) {
+    throw InputError(Printable(options.svg) + ": the picture and the scene would go to one file");
+  }
   if (options.scene.empty()) return;
   if (!options.out.empty() && !options.force && SameFile(options.out, options.scene)) {
     throw InputError(options.out +
@@ -60,7 +65,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     CapturePosed(before);
 
     BuildScene(record, source);
-    host::Plugin plugin(options.module);
+    host::Plugin plugin(ModulePath(options.module));
     XSI::CStatus status = plugin.Run("Orvane");
 
     out << "Host log:\n";
@@ -97,9 +102,9 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     }
     return passed ? kExitOk : kExitFailed;
   } catch (const InputError& e) {
-    err << "orvane: " << e.what() << "\n";
+    err << "orvane: " << Printable(e.what()) << "\n";
   } catch (const host::Error& e) {
-    err << "orvane: " << e.what() << "\n";
+    err << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }

@@ -10,7 +10,8 @@ namespace orvane::tools {
 // One line per object below the scene root, indented two spaces per level:
 // the name, the kind (chain elements with their chain's root, bones with
 // their index), for meshes their envelope's deformers. With numbers, global
-// positions and bone lengths too. Never fails on a valid scene.
+// positions and bone lengths too. Never fails on a valid scene; iterative,
+// so any depth of hierarchy prints. Linear in the lines written.
 std::string RenderTree(bool withNumbers);
 
 // "(x, y, z)" with six significant digits; a coordinate below 1e-12 of the

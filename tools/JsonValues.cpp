@@ -37,8 +37,8 @@ double ReadNumber(const Json& value, const std::string& where, const std::string
   if (!value.is_number()) Fail(where, field + " must be a number, not " + Shown(value));
   double number = value.get<double>();
   if (!(std::fabs(number) <= kMaxMagnitude)) {
-    Fail(where, field + " is " + Shown(value) + ", beyond the range of scene values (at most " +
-                    Shown(Json(kMaxMagnitude)) + " either way)");
+    Fail(where, field + " is " + Shown(value) +
+                    ", beyond the range of scene values (at most 1e12 either way)");
   }
   return number;
 }

@@ -26,7 +26,7 @@ const Json& Required(const Json& object, const char* key, const std::string& whe
 // (a kilometre in micrometres is 1e9), and small enough that sums and
 // products of a few such numbers, as poses and deformed points are made,
 // stay finite.
-constexpr double kMaxMagnitude = 1e12;
+constexpr double kMaxMagnitude = 1e12;  // messages say "1e12"
 
 // A number of at most kMaxMagnitude either way.
 double ReadNumber(const Json& value, const std::string& where, const std::string& field);

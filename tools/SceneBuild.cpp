@@ -202,8 +202,8 @@ void BuildScene(const SceneRecord& record, const std::string& source) {
     const std::vector<EnvelopeRecord>& envelopes = object.mesh.envelopes;
     for (size_t k = 0; k < envelopes.size(); ++k) {
       try {
-        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]),
-                      where + ", envelope" + (k ? " " + std::to_string(k) : std::string()), names);
+        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]), where + ", " + EnvelopeLabel(k),
+                      names);
       } catch (const host::Error& error) {
         Fail(where, error.what());
       }

@@ -15,6 +15,10 @@ std::string ElementWhere(const std::string& objectWhere, bool bone, const std::s
   return objectWhere + ", " + (bone ? "bone " : "effector ") + Quote(name);
 }
 
+std::string EnvelopeLabel(size_t index) {
+  return index == 0 ? std::string("envelope") : "envelope " + std::to_string(index);
+}
+
 std::string SelectionItemWhere(const std::string& source, size_t index) {
   return source + ": selection item " + std::to_string(index);
 }

@@ -59,6 +59,13 @@ std::string Describe(const XSI::CRef& ref, bool withNumbers) {
   return text;
 }
 
+// Two spaces per level, up to kMaxIndentLevel; deeper lines say their
+// level, so that the text stays linear in the objects.
+std::string Indent(size_t level) {
+  if (level <= kMaxIndentLevel) return std::string(level * 2, ' ');
+  return std::string(kMaxIndentLevel * 2, ' ') + "[level " + std::to_string(level) + "] ";
+}
+
 // Depth first, children in the host's order, with an explicit stack: a
 // scene may be nested far deeper than the call stack would allow.
 void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
@@ -75,7 +82,7 @@ void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
       continue;
     }
     const XSI::CRef child = level.children[level.next++];
-    out += std::string(stack.size() * 2, ' ') + Printable(host::Name(child)) + "  " +
+    out += Indent(stack.size()) + Printable(host::Name(child)) + "  " +
            Describe(child, withNumbers) + "\n";
     stack.push_back({host::Children(child), 0});
   }

@@ -50,6 +50,18 @@ std::string State() {
   return state;
 }
 
+// The first line where a and b differ, in both.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  auto line = [at](const std::string& text) {
+    const size_t start = text.rfind('\n', at ? at - 1 : 0);
+    const size_t begin = start == std::string::npos || at == 0 ? 0 : start + 1;
+    return text.substr(begin, text.find('\n', at) - begin);
+  };
+  return "before: " + line(a) + "\n  after: " + line(b);
+}
+
 // Loads text, saves it, loads the saved bytes and saves again: the two saves
 // must be equal. Returns the saved bytes.
 std::string RoundTrip(const std::string& saved, const char* what) {
@@ -81,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a scene as it is and any change to it picks another fault.
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    // Its low bits barely change with white space: mix them all in.
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
     operation = static_cast<host::Operation>(hash % 8);
     call = static_cast<long>((hash / 8) % 16) + 1;
   }
@@ -101,10 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const XSI::CStatus status = plugin->Run("Orvane");
   host::FailCall(operation, 0);
   if (!status.Succeeded()) {
-    if (faults && State() != before) {
+    const std::string after = faults ? State() : before;
+    if (after != before) {
       Defect("a failed run changed the scene; fault: call " + std::to_string(call) +
              " of operation " + std::to_string(static_cast<int>(operation)) +
-             " (host::Operation) failed");
+             " (host::Operation) failed; " + FirstDifference(before, after));
     }
     return 0;
   }

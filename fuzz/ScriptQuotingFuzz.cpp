@@ -1,6 +1,7 @@
 // Fuzz target for the module's quoting of names in script lines: any name
 // the host keeps as given, quoted into a DeleteObj line by the module's
-// ScriptLine and run by the stand-in's script runner, must delete exactly
+// ScriptLine (in the branch form the module runs) and run by the stand-in's
+// script runner, must delete exactly
 // the object of that name, and no other of a set of look-alikes (the name
 // cut at a quote, with a quote doubled, a suffix, a branch marker...).
 #include <cstdint>
@@ -50,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::AddNull(host::SceneRoot(), other, at);
     others.push_back(other);
   }
-  const XSI::CString line = orvane::ScriptLine(orvane::kDeleteObj, host::FromUtf8(name));
+  // As the module deletes: always the branch form. A plain DeleteObj of a
+  // name that starts with the branch marker would delete the branch of the
+  // rest of it, so the module never runs that form.
+  const XSI::CString line = orvane::ScriptLine(
+      orvane::kDeleteObj, XSI::CString(orvane::kBranchMarker) + host::FromUtf8(name));
   host::RunScript(host::ToUtf8(line));
   if (host::Exists(host::Find(name))) Defect("the line did not delete the object", name);
   for (const std::string& other : others) {

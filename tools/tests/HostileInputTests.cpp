@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "control/Host.h"
@@ -24,6 +23,25 @@ namespace orvane::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// True when text is one line (ending in a newline) that starts with
+// pattern, where each % of pattern stands for any text.
+bool Matches(const std::string& text, const std::string& pattern) {
+  if (text.empty() || text.find('\n') != text.size() - 1) return false;
+  size_t at = 0, from = 0;
+  bool first = true;
+  while (true) {
+    const size_t wildcard = pattern.find('%', from);
+    const std::string piece = pattern.substr(from, wildcard - from);
+    const size_t found = first ? (text.compare(0, piece.size(), piece) == 0 ? 0 : std::string::npos)
+                               : text.find(piece, at);
+    if (found == std::string::npos) return false;
+    at = found + piece.size();
+    if (wildcard == std::string::npos) return true;
+    from = wildcard + 1;
+    first = false;
+  }
+}
 
 // A folder of its own for each test, removed afterwards.
 class HostileInput : public ::testing::Test {
@@ -98,7 +116,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
   struct Case {
     const char* rule;
     std::string text;
-    const char* message;  // after "orvane: FILE"
+    const char* message;  // after "orvane: FILE"; each % stands for any text
   };
   const std::vector<Case> cases = {
       // Deep nesting in a value followed by another key, once crashed the copy.
@@ -114,7 +132,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
        ":1:19: a NUL byte, which a scene file never holds"},
       // Bytes after the document.
       {"trailing bytes", R"({"orvaneScene": 1, "objects": []} [])",
-       ":1:35: JSON syntax error: .*expected end of input"},
+       ":1:35: JSON syntax error: %expected end of input"},
       // A number no double holds gets its place, not an exception's name.
       {"number beyond a double",
        R"({"orvaneScene": 1, "objects": [{"name": "A", "type": "null",
@@ -124,7 +142,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
       {"huge normal", Arm([](Json& d) {
          Object(d, "R")["normal"] = {1e308, 1e308, 1e308};
        }),
-       ": object \"R\": \"normal\" is 1e\\+308, beyond the range of scene values"},
+       ": object \"R\": \"normal\" is 1e+308, beyond the range of scene values"},
       // A scale whose determinant is finite but whose inverse is not.
       {"nearly singular scale", Arm([](Json& d) {
          d["objects"].insert(
@@ -140,13 +158,13 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
          for (Json& row : Object(d, "Sleeve")["envelope"]["weights"])
            for (Json& w : row) w = 1e308;
        }),
-       ": object \"Sleeve\", envelope: weight row 0 is 1e\\+308, beyond the range"},
+       ": object \"Sleeve\", envelope: weight row 0 is 1e+308, beyond the range"},
       // A bone length that overflows is a range error, not a naming clash.
       {"huge bone length", Arm([](Json& d) { Object(d, "R")["bones"][0]["length"] = 1e300; }),
-       ": object \"R\", bone \"B1\": \"length\" is 1e\\+300, beyond the range"},
+       ": object \"R\", bone \"B1\": \"length\" is 1e+300, beyond the range"},
       // Scales in range whose product down 30 levels is not.
       {"overflowing product", Scaled(30),
-       ": object \"N2[0-9]\": its pose, as made from the poses above it, is not finite"},
+       ": object \"N2%\": its pose, as made from the poses above it, is not finite"},
       // A missing grandparent is missing, not a loop.
       {"missing grandparent", R"({"orvaneScene": 1, "objects": [
            {"name": "C", "type": "null", "parent": "B"},
@@ -157,7 +175,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
        ": object \"R\": its parent \"B1\" is among its own descendants"},
       // Control characters in a name are shown escaped, on one line.
       {"control characters", Arm([](Json& d) { Object(d, "Marker")["name"] = "M\x1b[2J\nx"; }),
-       ": object \"M\\\\u001B\\[2J\\\\nx\": the name .* has a control character"},
+       ": object \"M\\u001B[2J\\nx\": the name % has a control character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -170,10 +188,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
     options.svg = Path("out.svg");
     Run run = Split(options);
     EXPECT_EQ(run.code, kExitInput);
-    EXPECT_TRUE(std::regex_search(
-        run.err, std::regex("^orvane: " + std::regex_replace(scene, std::regex("[.]"), "[.]") +
-                            c.message + "[^\n]*\n$")))
-        << run.err;
+    EXPECT_TRUE(Matches(run.err, "orvane: " + scene + c.message)) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(fs::exists(Path("out.json")));
     EXPECT_FALSE(fs::exists(Path("out.svg")));

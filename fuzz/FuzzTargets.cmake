@@ -34,10 +34,9 @@ if(ORVANE_BUILD_TESTS)
   fuzz_test(scene_file fuzz_scene_file 300
             CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/examples ${fuzz}/regressions/scene)
   fuzz_test(script_quoting fuzz_script_quoting 20000 CORPUS ${fuzz}/regressions/script-quoting)
-  # The fault-arming mode: a failed run must leave the scene as it was.
-  # Behind its own switch until the module keeps that promise (see
-  # fuzz/README.md).
-  option(ORVANE_FUZZ_FAULTS "Also run the scene fuzz target with host faults armed" OFF)
+  # The fault-arming mode: a failed run that split nothing must leave the
+  # scene as it was (see fuzz/README.md).
+  option(ORVANE_FUZZ_FAULTS "Also run the scene fuzz target with host faults armed" ON)
   if(ORVANE_FUZZ_FAULTS)
     fuzz_test(scene_file_faults fuzz_scene_file 300 ENV 1
               CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/examples ${fuzz}/regressions/faults)

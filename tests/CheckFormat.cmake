@@ -4,7 +4,8 @@ file(GLOB_RECURSE sources
   ${ROOT}/job/*.h ${ROOT}/job/*.cpp ${ROOT}/chain/*.h ${ROOT}/chain/*.cpp
   ${ROOT}/envelope/*.h ${ROOT}/envelope/*.cpp
   ${ROOT}/binding/*.h ${ROOT}/binding/*.cpp ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp
-  ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
+  ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp
+  ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}
   RESULT_VARIABLE rc ERROR_VARIABLE errors)
 if(NOT rc EQUAL 0)

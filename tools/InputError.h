@@ -14,6 +14,11 @@ struct InputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// text with every control character (C0, DEL, C1) written as \uXXXX
+// (\n and \t as such) and every byte that is not valid UTF-8 as \xNN, so
+// that a message stays one line and no terminal escape in a name runs.
+std::string Printable(const std::string& text);
+
 // Throws InputError "where: what".
 [[noreturn]] void Fail(const std::string& where, const std::string& what);
 

@@ -1,9 +1,12 @@
 #include "tools/JsonText.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include "tools/Files.h"
+#include "tools/InputError.h"
 
 namespace orvane::tools {
 
@@ -24,6 +27,81 @@ std::pair<size_t, size_t> Position(const std::string& text, size_t offset) {
     }
   }
   return {line, column};
+}
+
+std::string At(const std::string& text, size_t offset, const std::string& source) {
+  auto [line, column] = Position(text, offset);
+  return source + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+bool InNumber(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// One linear pass over the text, before it is parsed: a NUL byte (which
+// the parser would take for the end of the text) and nesting deeper than
+// kMaxJsonDepth (which would overflow the stack of the recursive copies and
+// printing) are refused with their position. Strings are skipped with their
+// escapes, so brackets and NULs inside them are not counted here.
+void CheckStructure(const std::string& text, const std::string& source) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\0') {
+      throw InputError(At(text, i, source) + ": a NUL byte, which a scene file never holds");
+    }
+    if (inString) {
+      // An escaped byte is skipped, unless it is a NUL, which the next
+      // round reports.
+      if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\0') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        throw InputError(At(text, i, source) + ": values nested deeper than " +
+                         std::to_string(kMaxJsonDepth) + " levels");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+// The position and text of the first number of text (outside strings)
+// whose magnitude no double holds; called once the parser said that one
+// does, so that the message names the place.
+std::string OverflowingNumber(const std::string& text, const std::string& source) {
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      continue;
+    }
+    if (!InNumber(c)) continue;
+    size_t end = i;
+    while (end < text.size() && InNumber(text[end])) ++end;
+    const std::string number = text.substr(i, end - i);
+    const double value = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(value)) {
+      return At(text, i, source) + ": the number " + number.substr(0, 40) +
+             (number.size() > 40 ? "..." : "") + " is beyond the range of a double";
+    }
+    i = end - 1;
+  }
+  return source + ": a number is beyond the range of a double";
 }
 
 // value starts at column (0-based) on a line indented by indent.
@@ -52,6 +130,7 @@ void Format(const Json& value, size_t indent, size_t column, std::string& out) {
 }  // namespace
 
 Json ParseJson(const std::string& text, const std::string& source) {
+  CheckStructure(text, source);
   // A key given twice in one object would silently lose one of its values.
   std::vector<std::set<std::string>> keys;
   auto check = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -59,7 +138,7 @@ Json ParseJson(const std::string& text, const std::string& source) {
     if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
     if (event == Json::parse_event_t::key && !keys.empty() &&
         !keys.back().insert(parsed.get<std::string>()).second) {
-      throw InputError(source + ": the key " + parsed.dump() + " appears twice in one object");
+      throw InputError(source + ": the key " + Shown(parsed) + " appears twice in one object");
     }
     return true;
   };
@@ -76,7 +155,9 @@ Json ParseJson(const std::string& text, const std::string& source) {
     size_t offset = e.byte > 0 ? e.byte - 1 : 0;
     auto [line, column] = Position(text, offset);
     throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                     ": JSON syntax error: " + what);
+                     ": JSON syntax error: " + Printable(what));
+  } catch (const Json::out_of_range&) {
+    throw InputError(OverflowingNumber(text, source));
   }
 }
 
@@ -85,6 +166,16 @@ std::string FormatJson(const Json& doc) {
   Format(doc, 0, 0, out);
   out += "\n";
   return out;
+}
+
+}  // namespace orvane::tools
+
+namespace orvane::tools {
+
+std::string Shown(const Json& value) {
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kShownLength) text = text.substr(0, kShownLength) + "...";
+  return Printable(text);
 }
 
 }  // namespace orvane::tools

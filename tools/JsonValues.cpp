@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tools/Files.h"
+#include "tools/SceneRecord.h"
 
 namespace orvane::tools {
 
@@ -15,7 +16,8 @@ void CheckObject(const Json& value, const std::string& where, const std::string&
     if (!known) {
       std::string list;
       for (const char* key : allowed) list += std::string(list.empty() ? "" : ", ") + key;
-      Fail(where, "unknown key \"" + it.key() + "\" in " + field + " (known keys: " + list + ")");
+      Fail(where,
+           "unknown key " + Quote(it.key()) + " in " + field + " (known keys: " + list + ")");
     }
   }
 }
@@ -32,16 +34,19 @@ const Json& Required(const Json& object, const char* key, const std::string& whe
 }
 
 double ReadNumber(const Json& value, const std::string& where, const std::string& field) {
-  if (!value.is_number()) Fail(where, field + " must be a number, not " + value.dump());
+  if (!value.is_number()) Fail(where, field + " must be a number, not " + Shown(value));
   double number = value.get<double>();
-  if (!std::isfinite(number)) Fail(where, field + " must be finite");
+  if (!(std::fabs(number) <= kMaxMagnitude)) {
+    Fail(where, field + " is " + Shown(value) +
+                    ", beyond the range of scene values (at most 1e12 either way)");
+  }
   return number;
 }
 
 long ReadIndex(const Json& value, size_t limit, const std::string& where,
                const std::string& field) {
   if (!value.is_number_integer() || value.get<long long>() < 0) {
-    Fail(where, field + " must be a non-negative integer, not " + value.dump());
+    Fail(where, field + " must be a non-negative integer, not " + Shown(value));
   }
   auto index = value.get<unsigned long long>();
   CheckIndex(index, limit, where, field);
@@ -49,18 +54,18 @@ long ReadIndex(const Json& value, size_t limit, const std::string& where,
 }
 
 std::string ReadString(const Json& value, const std::string& where, const std::string& field) {
-  if (!value.is_string()) Fail(where, field + " must be a string, not " + value.dump());
+  if (!value.is_string()) Fail(where, field + " must be a string, not " + Shown(value));
   return value.get<std::string>();
 }
 
 bool ReadBool(const Json& value, const std::string& where, const std::string& field) {
-  if (!value.is_boolean()) Fail(where, field + " must be true or false, not " + value.dump());
+  if (!value.is_boolean()) Fail(where, field + " must be true or false, not " + Shown(value));
   return value.get<bool>();
 }
 
 Eigen::Vector3d ReadVector3(const Json& value, const std::string& where, const std::string& field) {
   if (!value.is_array() || value.size() != 3) {
-    Fail(where, field + " must be an array of three numbers, not " + value.dump());
+    Fail(where, field + " must be an array of three numbers, not " + Shown(value));
   }
   Eigen::Vector3d v;
   for (int i = 0; i < 3; ++i) v[i] = ReadNumber(value[static_cast<size_t>(i)], where, field);

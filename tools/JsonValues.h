@@ -22,15 +22,21 @@ const Json* Member(const Json& object, const char* key);
 // The member key of object; throws when it is absent.
 const Json& Required(const Json& object, const char* key, const std::string& where);
 
-// A finite number.
+// The largest magnitude of a number in a scene file. Far beyond any scene
+// (a kilometre in micrometres is 1e9), and small enough that sums and
+// products of a few such numbers, as poses and deformed points are made,
+// stay finite.
+constexpr double kMaxMagnitude = 1e12;  // messages say "1e12"
+
+// A number of at most kMaxMagnitude either way.
 double ReadNumber(const Json& value, const std::string& where, const std::string& field);
 // A non-negative integer below limit.
 long ReadIndex(const Json& value, size_t limit, const std::string& where, const std::string& field);
 std::string ReadString(const Json& value, const std::string& where, const std::string& field);
 bool ReadBool(const Json& value, const std::string& where, const std::string& field);
-// An array of three finite numbers.
+// An array of three numbers, as ReadNumber reads them.
 Eigen::Vector3d ReadVector3(const Json& value, const std::string& where, const std::string& field);
-// An array of arrays of three finite numbers.
+// An array of arrays of three numbers, as ReadNumber reads them.
 std::vector<Eigen::Vector3d> ReadVector3List(const Json& value, const std::string& where,
                                              const std::string& field);
 

@@ -21,6 +21,7 @@ namespace {
 int RunShow(const std::string& scene, const std::string& out, bool tree, bool outline, bool force) {
   try {
     if (!out.empty()) {
+      CheckOutputPath(out);
       CheckOutputFormat(out);
       if (!force && SameFile(out, scene)) {
         throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");
@@ -36,9 +37,9 @@ int RunShow(const std::string& scene, const std::string& out, bool tree, bool ou
     }
     return kExitOk;
   } catch (const InputError& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   } catch (const host::Error& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }
@@ -54,7 +55,7 @@ int RunDemo(const std::string& name, const std::string& out) {
     }
     return kExitOk;
   } catch (const InputError& e) {
-    std::cerr << "orvane: " << e.what() << "\n";
+    std::cerr << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     if (*convertCommand) return RunShow(convertIn, convertOut, false, false, convertForce);
     return RunDemo(demoName, demoOut);
   } catch (const std::exception& e) {
-    std::cerr << "orvane: unexpected error: " << e.what() << "\n";
+    std::cerr << "orvane: unexpected error: " << Printable(e.what()) << "\n";
     return kExitInput;
   }
 }

@@ -40,6 +40,14 @@ host::Pose ReadPose(const Json& value, const std::string& where, const std::stri
   }
   const double det = pose.linear().determinant();
   if (!std::isfinite(det) || det == 0.0) Fail(where, field + " is not invertible (zero scale?)");
+  // The inverse is what maps the scene into the object; a nearly singular
+  // pose (a scale of 1e-300) has a finite determinant, but its inverse
+  // overflows the values made from it.
+  const host::Pose inverse = pose.inverse();
+  if (!(inverse.matrix().cwiseAbs().maxCoeff() <= kMaxMagnitude)) {
+    Fail(where, field + " is nearly singular: its inverse is beyond the range of scene values" +
+                    " (a scale too close to zero?)");
+  }
   return pose;
 }
 

@@ -13,7 +13,8 @@
 namespace orvane::tools {
 
 // The pose that value describes. Throws InputError (where, field) when it is
-// malformed, not finite, or not invertible.
+// malformed, beyond the range of scene values (kMaxMagnitude), not
+// invertible, or so nearly singular that its inverse is beyond that range.
 host::Pose ReadPose(const Json& value, const std::string& where, const std::string& field);
 
 // The matrix form of pose.

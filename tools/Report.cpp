@@ -37,6 +37,15 @@ std::string List(const std::vector<std::string>& names) {
   return text;
 }
 
+// A check passes only with a finite figure within a finite limit: a NaN
+// compares false and an overflowing limit would let anything through.
+bool Within(double value, double limit) {
+  return std::isfinite(value) && std::isfinite(limit) && value <= limit;
+}
+
+// The larger of two figures, a NaN winning (std::max would drop it).
+double Larger(double a, double b) { return std::isnan(b) || b > a ? b : a; }
+
 bool Differ(const CapturedPose& a, const CapturedPose& b) {
   const double size = 1.0 + std::max(a.translation().norm(), b.translation().norm());
   return (a.matrix() - b.matrix()).cwiseAbs().maxCoeff() > 1e-9 * size;
@@ -54,8 +63,8 @@ MoveResult Moves(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen:
   if (moving) moving->assign(a.size(), false);
   for (size_t p = 0; p < a.size(); ++p) {
     const double move = (a[p] - b[p]).norm();
-    result.largestMove = std::max(result.largestMove, move);
-    if (!(move <= limit)) {
+    result.largestMove = Larger(result.largestMove, move);
+    if (!Within(move, limit)) {
       ++result.movingPoints;
       if (moving) (*moving)[p] = true;
     }
@@ -240,7 +249,7 @@ class MeshCheck {
     }
     const std::string restLine = "deformed points at rest: largest move " +
                                  Small(r.rest.largestMove) + " (limit " + Small(limit) + ")";
-    if (r.rest.largestMove <= limit) {
+    if (Within(r.rest.largestMove, limit)) {
       out_ << "  " << restLine << stood << "\n";
     } else {
       r.restDeformers = StandingDifferently(matched, false);
@@ -314,8 +323,8 @@ class MeshCheck {
       dr.newName = now.deformers[n];
       for (size_t p = 0; p < points; ++p) {
         dr.largestWeightDifference =
-            std::max(dr.largestWeightDifference,
-                     std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
+            Larger(dr.largestWeightDifference,
+                   std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
       }
       line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
               " largest weight difference " + Small(dr.largestWeightDifference);
@@ -331,7 +340,7 @@ class MeshCheck {
       er.envelope = e;
       er.name = now.deformers[n];
       for (size_t p = 0; p < points; ++p)
-        er.largestWeight = std::max(er.largestWeight, std::fabs(now.weights[p * newCount + n]));
+        er.largestWeight = Larger(er.largestWeight, std::fabs(now.weights[p * newCount + n]));
       std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                          Pad(now.deformers[n], width) + " " +
                          Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
@@ -376,7 +385,8 @@ class MeshCheck {
     std::string why = Causes(r.posedDeformers);
     const std::string line = "deformed points in the test pose: largest move " +
                              Small(r.posed.largestMove) + " (limit " + Small(r.posed.limit) + ")";
-    if (r.posedDeformers.empty() && r.posed.movingPoints == 0) {
+    if (r.posedDeformers.empty() && r.posed.movingPoints == 0 &&
+        Within(r.posed.largestMove, r.posed.limit)) {
       out_ << "  " << line << stood << "\n";
     } else if (allDesigned && unexplained == 0 && !r.posedDeformers.empty()) {
       const std::string note =

@@ -2,6 +2,8 @@
 // envelopes and the selection.
 #include "tools/SceneBuild.h"
 
+#include <cmath>
+
 #include "control/Host.h"
 #include "tools/InputError.h"
 #include "tools/SceneChains.h"
@@ -124,6 +126,32 @@ void BuildObject(const ObjectRecord& object, const std::string& fullName, const 
   Place(ref, object.placement);
 }
 
+bool Finite(const host::Pose& pose) { return pose.matrix().allFinite(); }
+
+// Values the host made from the file's (a product of poses down a deep
+// hierarchy, a bone's length) can overflow although every number of the
+// file is in range: each element's poses and bone length must be finite.
+void CheckDerived(const XSI::CRef& ref, const std::string& where) {
+  if (!Finite(host::Global(ref)) || !Finite(host::Local(ref))) {
+    Fail(where, "its pose, as made from the poses above it, is not finite");
+  }
+}
+
+void CheckDerivedChain(const ObjectRecord& object, const XSI::CRef& root,
+                       const std::string& where) {
+  CheckDerived(root, where);
+  std::vector<XSI::CRef> bones = host::Bones(root);
+  for (size_t k = 0; k < bones.size(); ++k) {
+    const std::string at = ElementWhere(where, true, object.chain.bones[k].name);
+    CheckDerived(bones[k], at);
+    const double length = host::BoneLength(bones[k]);
+    if (!std::isfinite(length) || !(length > 0.0)) {
+      Fail(at, "its length, as the host made it, is not a finite length above zero");
+    }
+  }
+  CheckDerived(host::Effector(root), ElementWhere(where, false, object.chain.effector.name));
+}
+
 void BuildEnvelope(const EnvelopeRecord& record, const XSI::CRef& mesh, const std::string& where,
                    const SceneNames& names) {
   std::vector<XSI::CRef> deformers;
@@ -143,6 +171,9 @@ void BuildEnvelope(const EnvelopeRecord& record, const XSI::CRef& mesh, const st
   XSI::CRef envelope = host::ApplyEnvelope(mesh, deformers, record.weights);
   if (host::Deformers(envelope) != deformers) Fail(where, "the host changed the deformer list");
   host::SetBindPoses(envelope, meshBind, bind);
+  for (const Eigen::Vector3d& p : host::DeformedPoints(mesh)) {
+    if (!p.allFinite()) Fail(where, "the weights and poses deform a point to a non-finite place");
+  }
 }
 
 }  // namespace
@@ -155,6 +186,12 @@ void BuildScene(const SceneRecord& record, const std::string& source) {
     const std::string where = ObjectWhere(source, object.name);
     try {
       BuildObject(object, names.fullName[i], names.prefix[i], where);
+      const XSI::CRef ref = host::Find(names.fullName[i]);
+      if (object.kind == ObjectKind::kChain) {
+        CheckDerivedChain(object, ref, where);
+      } else {
+        CheckDerived(ref, where);
+      }
     } catch (const host::Error& error) {
       Fail(where, error.what());
     }
@@ -165,8 +202,8 @@ void BuildScene(const SceneRecord& record, const std::string& source) {
     const std::vector<EnvelopeRecord>& envelopes = object.mesh.envelopes;
     for (size_t k = 0; k < envelopes.size(); ++k) {
       try {
-        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]),
-                      where + ", envelope" + (k ? " " + std::to_string(k) : std::string()), names);
+        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]), where + ", " + EnvelopeLabel(k),
+                      names);
       } catch (const host::Error& error) {
         Fail(where, error.what());
       }

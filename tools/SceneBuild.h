@@ -16,7 +16,8 @@ namespace orvane::tools {
 // (ResolveNames), when the host names an object otherwise than the record,
 // refuses a chain, an effector's parent or an envelope, when a chain's
 // joints do not match its saved poses, for an unknown deformer or selected
-// object, or a selected vertex past its mesh's points. The host's scene is
+// object, a selected vertex past its mesh's points, or when a pose, a bone
+// length or a deformed point the host made is not finite. The host's scene is
 // left as it was when the names do not resolve; after a later failure it is
 // partly built and must be reset before use. Not constant time: linear in
 // the objects, elements, points and weights, plus ResolveNames' sort.

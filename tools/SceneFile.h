@@ -22,11 +22,11 @@ void LoadScene(const Json& doc, const std::string& source);
 
 // The document that describes the host's current scene (RecordHostScene,
 // then WriteSceneJson): every model, null, mesh (points, polygons, its
-// envelope) and chain (joints, exact bone lengths, every element's global
+// envelopes) and chain (joints, exact bone lengths, every element's global
 // pose, IK mute state), and the selection. Loading it gives back the same
 // poses, weights and names bit for bit. Throws InputError when the scene
-// holds what a file cannot describe (a mesh with two envelopes, a selected
-// component the runner did not select).
+// holds what a file cannot describe (a selected component the runner did
+// not select).
 Json SaveScene();
 
 }  // namespace orvane::tools

@@ -105,9 +105,11 @@ void ReadChain(const Json& value, const std::string& where, ObjectRecord& object
   }
 }
 
-EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere, size_t points) {
-  const std::string where = objectWhere + ", envelope";
-  CheckObject(value, objectWhere, "\"envelope\"", {"deformers", "weights", "bind", "meshBind"});
+EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
+                            const std::string& label, size_t points) {
+  const std::string where = objectWhere + ", " + label;
+  CheckObject(value, objectWhere, label == "envelope" ? "\"envelope\"" : label,
+              {"deformers", "weights", "bind", "meshBind"});
   EnvelopeRecord envelope;
   const Json& names = Required(value, "deformers", where);
   if (!names.is_array() || names.empty())
@@ -133,7 +135,7 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere, s
     const std::string field = "weight row " + std::to_string(p);
     if (!row.is_array() || row.size() != count) {
       Fail(where, field + " must have " + std::to_string(count) +
-                      " values, one per deformer, not " + row.dump());
+                      " values, one per deformer, not " + Shown(row));
     }
     for (const Json& w : row) envelope.weights.push_back(ReadNumber(w, where, field));
   }
@@ -182,7 +184,7 @@ const KindKeys kKinds[] = {
     {"mesh",
      ObjectKind::kMesh,
      "a mesh",
-     {"name", "type", "parent", "global", "local", "points", "polygons", "envelope"}},
+     {"name", "type", "parent", "global", "local", "points", "polygons", "envelope", "envelopes"}},
     {"chain",
      ObjectKind::kChain,
      "a chain",
@@ -258,7 +260,7 @@ SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() != kSceneFormatVersion) {
     Fail(source, "\"orvaneScene\" must be " + std::to_string(kSceneFormatVersion) +
-                     " (the format version), not " + version.dump());
+                     " (the format version), not " + Shown(version));
   }
   SceneRecord record;
   if (const Json* objects = Member(doc, "objects")) {
@@ -271,10 +273,23 @@ SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
     // stands: an object's fault is reported before an envelope's.
     for (size_t i = 0; i < objects->size(); ++i) {
       ObjectRecord& object = record.objects[i];
+      if (object.kind != ObjectKind::kMesh) continue;
+      const std::string where = ObjectWhere(source, object.name);
       const Json* envelope = Member((*objects)[i], "envelope");
-      if (object.kind != ObjectKind::kMesh || !envelope) continue;
-      object.mesh.envelopes.push_back(
-          ReadEnvelope(*envelope, ObjectWhere(source, object.name), object.mesh.points.size()));
+      const Json* envelopes = Member((*objects)[i], "envelopes");
+      if (envelope && envelopes) Fail(where, "give either \"envelope\" or \"envelopes\", not both");
+      if (envelope) {
+        object.mesh.envelopes.push_back(
+            ReadEnvelope(*envelope, where, "envelope", object.mesh.points.size()));
+      }
+      if (!envelopes) continue;
+      if (!envelopes->is_array()) {
+        Fail(where, "\"envelopes\" must be an array of envelopes, in order of application");
+      }
+      for (size_t k = 0; k < envelopes->size(); ++k) {
+        object.mesh.envelopes.push_back(
+            ReadEnvelope((*envelopes)[k], where, EnvelopeLabel(k), object.mesh.points.size()));
+      }
     }
   }
   if (const Json* selection = Member(doc, "selection")) {

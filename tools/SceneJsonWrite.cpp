@@ -5,7 +5,6 @@
 #include "tools/NameCheck.h"
 #include "tools/PoseJson.h"
 #include "tools/SceneJsonRead.h"
-#include "tools/SceneNames.h"
 
 namespace orvane::tools {
 
@@ -77,11 +76,15 @@ Json WriteObject(const SceneRecord& record, size_t index) {
   const MeshRecord& mesh = object.mesh;
   entry["points"] = WriteVector3List(mesh.points);
   entry["polygons"] = mesh.polygons;
+  // One envelope is written as "envelope", as files always had it; several
+  // as "envelopes", in order of application.
+  if (mesh.envelopes.size() == 1) entry["envelope"] = WriteEnvelope(mesh.envelopes.front());
   if (mesh.envelopes.size() > 1) {
-    throw InputError("cannot save " + ResolveNames(record, "scene").fullName[index] + ": it has " +
-                     std::to_string(mesh.envelopes.size()) + " envelopes, a scene file holds one");
+    Json envelopes = Json::array();
+    for (const EnvelopeRecord& envelope : mesh.envelopes)
+      envelopes.push_back(WriteEnvelope(envelope));
+    entry["envelopes"] = envelopes;
   }
-  if (!mesh.envelopes.empty()) entry["envelope"] = WriteEnvelope(mesh.envelopes.front());
   return entry;
 }
 

@@ -10,9 +10,8 @@ namespace orvane::tools {
 // saved files: every object with its parent ("Scene_Root" for the scene
 // root) and the pose it has as a matrix, chains with dimension, normal,
 // IK mute state, joints and their elements, meshes with points, polygons
-// and their envelope, then the selection. Numbers keep every bit
-// (FormatJson). Throws InputError "cannot save <full name>: ..." for a
-// mesh with more than one envelope, which a scene file cannot hold.
+// and their envelopes (one as "envelope", several as "envelopes" in order of
+// application), then the selection. Numbers keep every bit (FormatJson).
 Json WriteSceneJson(const SceneRecord& record);
 
 }  // namespace orvane::tools

@@ -76,20 +76,41 @@ SceneNames ResolveNames(const SceneRecord& record, const std::string& source) {
     done[i] = true;
     names.order.push_back(i);
   }
+  // What is left waits for a parent that never came: follow the parents
+  // up from the first such object, through the objects left (by their own
+  // names and their chain elements'), to the one whose parent is missing,
+  // or round a loop.
+  std::unordered_map<std::string, size_t> left;  // a left object's or element's name
   for (size_t i = 0; i < count; ++i) {
     if (done[i]) continue;
     const ObjectRecord& o = objects[i];
-    const std::string where = ObjectWhere(source, o.name);
-    // A parent named by an object that could not be placed either: a loop.
-    std::string last = o.parent.substr(o.parent.rfind('.') + 1);
-    for (size_t j = 0; j < count; ++j) {
-      if (!done[j] && objects[j].name == last) {
-        Fail(where,
-             "its parent " + Quote(o.parent) + " is among its own descendants (the parents loop)");
+    left.emplace(o.name, i);
+    for (const ElementRecord& b : o.chain.bones) left.emplace(b.name, i);
+    left.emplace(o.chain.effector.name, i);
+  }
+  std::vector<bool> seen(count, false);
+  for (size_t i = 0; i < count; ++i) {
+    if (done[i]) continue;
+    size_t at = i;
+    while (true) {
+      const ObjectRecord& o = objects[at];
+      const std::string where = ObjectWhere(source, o.name);
+      seen[at] = true;
+      const std::string last = o.parent.substr(o.parent.rfind('.') + 1);
+      auto up = left.find(last);
+      if (up == left.end() || last.empty()) {
+        Fail(where, "the parent " + Quote(o.parent) + " does not exist" +
+                        DidYouMean(o.parent, names.declared));
       }
+      if (seen[up->second]) {
+        // The walk came back to an object it passed: that one is in the loop.
+        const ObjectRecord& inLoop = objects[up->second];
+        Fail(ObjectWhere(source, inLoop.name),
+             "its parent " + Quote(inLoop.parent) +
+                 " is among its own descendants (the parents loop)");
+      }
+      at = up->second;
     }
-    Fail(where, "the parent " + Quote(o.parent) + " does not exist" +
-                    DidYouMean(o.parent, names.declared));
   }
   return names;
 }

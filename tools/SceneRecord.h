@@ -106,8 +106,12 @@ struct SceneRecord {
 std::string ObjectWhere(const std::string& source, const std::string& name);
 std::string ElementWhere(const std::string& objectWhere, bool bone, const std::string& name);
 std::string SelectionItemWhere(const std::string& source, size_t index);
+// How messages name a mesh's envelope of this index (from 0, in order of
+// application): "envelope", then "envelope 1", "envelope 2"...
+std::string EnvelopeLabel(size_t index);
 
-// text in double quotes, as messages show names.
+// text in double quotes, as messages show names, with its control
+// characters and invalid bytes escaped (Printable).
 std::string Quote(const std::string& text);
 
 }  // namespace orvane::tools

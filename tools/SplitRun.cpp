@@ -38,11 +38,18 @@ const char* Severity(int severity) {
 }
 
 void CheckOutputs(const SplitOptions& options) {
+  for (const std::string* path : {&options.out, &options.svg, &options.reportJson}) {
+    if (!path->empty()) CheckOutputPath(*path);
+  }
+  if (!options.out.empty() && !options.svg.empty() && SameFile(options.out, options.svg)) {
+    throw InputError(Printable(options.svg) + ": the picture and the scene would go to one file");
+  }
   if (!options.out.empty()) CheckOutputFormat(options.out);
   // The JSON report takes a file of its own.
   for (const std::string* other : {&options.out, &options.svg}) {
     if (!options.reportJson.empty() && !other->empty() && SameFile(options.reportJson, *other)) {
-      throw InputError(options.reportJson + ": the JSON report would overwrite " + *other);
+      throw InputError(Printable(options.reportJson) + ": the JSON report would overwrite " +
+                       Printable(*other));
     }
   }
   if (options.scene.empty()) return;
@@ -104,7 +111,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
 
     BuildScene(record, source);
     report.items = DescribeSelection(record.selection);
-    host::Plugin plugin(options.module);
+    host::Plugin plugin(ModulePath(options.module));
     XSI::CStatus status = plugin.Run("Orvane");
     report.commandSucceeded = status.Succeeded();
 
@@ -157,9 +164,9 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     }
     return passed ? kExitOk : kExitFailed;
   } catch (const InputError& e) {
-    err << "orvane: " << e.what() << "\n";
+    err << "orvane: " << Printable(e.what()) << "\n";
   } catch (const host::Error& e) {
-    err << "orvane: " << e.what() << "\n";
+    err << "orvane: " << Printable(e.what()) << "\n";
   }
   return kExitInput;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "control/Host.h"
+#include "tools/InputError.h"
 
 namespace orvane::tools {
 
@@ -60,11 +61,32 @@ std::string Describe(const XSI::CRef& ref, bool withNumbers) {
   return text;
 }
 
-void Render(const XSI::CRef& ref, int depth, bool withNumbers, std::string& out) {
-  for (const XSI::CRef& child : host::Children(ref)) {
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + host::Name(child) + "  " +
+// Two spaces per level, up to kMaxIndentLevel; deeper lines say their
+// level, so that the text stays linear in the objects.
+std::string Indent(size_t level) {
+  if (level <= kMaxIndentLevel) return std::string(level * 2, ' ');
+  return std::string(kMaxIndentLevel * 2, ' ') + "[level " + std::to_string(level) + "] ";
+}
+
+// Depth first, children in the host's order, with an explicit stack: a
+// scene may be nested far deeper than the call stack would allow.
+void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
+  struct Level {
+    std::vector<XSI::CRef> children;
+    size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({host::Children(top), 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XSI::CRef child = level.children[level.next++];
+    out += Indent(stack.size()) + Printable(host::Name(child)) + "  " +
            Describe(child, withNumbers) + "\n";
-    Render(child, depth + 1, withNumbers, out);
+    stack.push_back({host::Children(child), 0});
   }
 }
 
@@ -72,7 +94,7 @@ void Render(const XSI::CRef& ref, int depth, bool withNumbers, std::string& out)
 
 std::string RenderTree(bool withNumbers) {
   std::string out = host::Name(host::SceneRoot()) + "\n";
-  Render(host::SceneRoot(), 1, withNumbers, out);
+  Render(host::SceneRoot(), withNumbers, out);
   return out;
 }
 

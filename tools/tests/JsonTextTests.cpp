@@ -58,5 +58,24 @@ TEST(JsonText, RepeatedKeysAreRefused) {
   EXPECT_NO_THROW(ParseJson(R"([{"b": 1}, {"b": 2}])", "f.json"));
 }
 
+TEST(JsonText, MessagesShowValuesShortAndPrintable) {
+  struct Case {
+    const char* rule;
+    std::string text, shown;
+  };
+  const std::vector<Case> cases = {
+      // Control characters (C0, DEL, C1) are escaped; a newline stays \n.
+      {"controls", "a\x1b[2J\n\t\x7f\xc2\x9b", "a\\u001B[2J\\n\\t\\u007F\\u009B"},
+      // Bytes that are not UTF-8 are shown by their value.
+      {"invalid UTF-8", "a\xff\xc3", "a\\xFF\\xC3"},
+      // Valid UTF-8 stays as it is.
+      {"UTF-8", "Bras\xc3\xa9", "Bras\xc3\xa9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.rule;
+  // A long value is cut short; an invalid string does not throw.
+  EXPECT_EQ(Shown(Json(std::vector<int>(100, 7))).size(), kShownLength + 3);
+  EXPECT_EQ(Shown(Json(std::string("\xff"))), "\"\xEF\xBF\xBD\"");
+}
+
 }  // namespace
 }  // namespace orvane::tools

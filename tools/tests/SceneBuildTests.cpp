@@ -121,13 +121,15 @@ TEST(SceneBuild, EveryEnvelopeOfAMeshIsBuiltAndRecordedInOrder) {
   ASSERT_EQ(back.objects[2].mesh.envelopes.size(), 2u);
   EXPECT_EQ(back.objects[2].mesh.envelopes[1].deformers, second.deformers);
   EXPECT_EQ(back.objects[2].mesh.envelopes[1].weights, second.weights);
-  // A scene file holds one envelope per mesh.
-  try {
-    WriteSceneJson(back);
-    FAIL() << "written";
-  } catch (const InputError& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot save M.S: it has 2 envelopes, a scene file holds one");
-  }
+  // A scene file holds them as "envelopes", in order, and reads them back
+  // so that saving again gives the same bytes.
+  const Json saved = WriteSceneJson(back);
+  const Json& mesh = saved["objects"][2];
+  EXPECT_FALSE(mesh.contains("envelope"));
+  ASSERT_EQ(mesh["envelopes"].size(), 2u);
+  EXPECT_EQ(mesh["envelopes"][1]["deformers"], Json::array({"M.B2"}));
+  BuildScene(ReadSceneJson(ParseJson(FormatJson(saved), "two.json"), "two.json"), "two.json");
+  EXPECT_EQ(FormatJson(WriteSceneJson(RecordHostScene())), FormatJson(saved));
 }
 
 TEST(SceneBuild, SelectionOptionsReplaceTheRecordsSelection) {

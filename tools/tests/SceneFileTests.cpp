@@ -191,6 +191,17 @@ const BadCase kBadCases[] = {
      "a vertex index is 3, but there are only 3"},
     {"vertices of no mesh", "/selection/items/0/vertices", "[0]", "\"M.B1\" is no mesh"},
     {"wrong version", "/orvaneScene", "2", "\"orvaneScene\" must be 1"},
+    // A mesh gives its envelopes one way.
+    {"envelope and envelopes", "/objects/3/envelopes", "[]",
+     "object \"S\": give either \"envelope\" or \"envelopes\", not both"},
+    {"envelopes not a list", "/objects/3",
+     R"({"name": "S", "type": "mesh", "parent": "M", "points": [[0, 1, 0]], "envelopes": {}})",
+     "object \"S\": \"envelopes\" must be an array"},
+    {"second envelope's weights", "/objects/3",
+     R"({"name": "S", "type": "mesh", "parent": "M", "points": [[0, 1, 0], [1, 1, 0]],
+         "envelopes": [{"deformers": ["M.B1"], "weights": [[100], [100]]},
+                       {"deformers": ["M.B2"], "weights": [[100]]}]})",
+     "object \"S\", envelope 1: \"weights\" has 1 rows, but the mesh has 2 points"},
 };
 
 TEST(SceneFile, BadDocumentsAreRefusedNamingWhatIsWrong) {

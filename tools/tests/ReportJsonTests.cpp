@@ -103,7 +103,7 @@ TEST(ReportJson, FieldsAreTheDocumentedOnesWithTheirTypes) {
   std::set<std::string> seen;
   // Between them these runs fill every field: notes, a posed rig, a failed
   // run kept with its output, weights off, meshes bound twice, a bone turned
-  // after the split.
+  // after the split, a mesh of two envelopes.
   SplitOptions keep;
   keep.out = WorkFile("kept.json");
   keep.keep = true;
@@ -115,7 +115,8 @@ TEST(ReportJson, FieldsAreTheDocumentedOnesWithTheirTypes) {
                                                          {"moved-mesh.json", keep},
                                                          {"weights-fraction.json", {}},
                                                          {"bound-twice.json", {}},
-                                                         {"effector-under-bone.json", turn}}) {
+                                                         {"effector-under-bone.json", turn},
+                                                         {"two-envelopes.json", {}}}) {
     SCOPED_TRACE(scene);
     CheckFields(RunReport(scene, options), "", documented, seen);
   }

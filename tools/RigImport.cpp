@@ -351,8 +351,8 @@ class Importer {
     ObjectRecord* made = &chain;
     std::vector<std::pair<int, int>> branches;  // (joint, child)
     if (branch) {
-      // The first bone runs from the branching joint to the child: no joint
-      // of the file moves it.
+      // The first bone runs from the branching joint to the child; it is
+      // no joint of the file and moves as the branching joint does.
       made->chain.bones.push_back(
           ElementRecord{names_.Take("", "bone"), {}, {}, {}, Motion(start)});
     }

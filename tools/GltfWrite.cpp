@@ -280,6 +280,7 @@ class GltfBuilder {
 }  // namespace
 
 std::string WriteGltf(const SceneRecord& record, bool binary) {
+  if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
   tinygltf::Model model = GltfBuilder(record).Build();
   std::ostringstream out;
   tinygltf::TinyGLTF writer;

@@ -1,6 +1,7 @@
 // The assimp reader of rig files: nodes to nulls, the skeleton to chains at
-// its bind pose, skinned meshes to envelopes. docs/rig-import.md lists the
-// rules in the order they are applied here.
+// its bind pose, skinned meshes to envelopes, then the file's pose as the
+// motion from there. docs/rig-import.md lists the rules in the order they
+// are applied here.
 #include "tools/RigImport.h"
 
 #include <assimp/commonMetaData.h>
@@ -12,6 +13,7 @@
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "control/Host.h"
@@ -76,6 +78,7 @@ struct Node {
   PoseValue fileGlobal = PoseValue::Identity();   // as the file has it
   PoseValue sceneGlobal = PoseValue::Identity();  // at the bind pose
   bool bone = false, joint = false;
+  bool bound = false;              // a joint or below one: placed from the bind pose
   int owner = -1;                  // joints: the joint whose element it is (itself unless merged)
   std::vector<int> jointChildren;  // joints: the joints below, merges spliced in
   size_t size = 1;                 // joints: the joints in its subtree, itself included
@@ -183,6 +186,7 @@ class Importer {
     for (Node& n : nodes_) {
       const bool underJoint = n.parent >= 0 && nodes_[n.parent].joint;
       const PoseValue local = ToPose(n.source->mTransformation);
+      n.bound = n.bone || underJoint;
       if (n.bone) {
         n.sceneGlobal = bind_.at(n.name);
       } else if (underJoint) {
@@ -203,12 +207,21 @@ class Importer {
         farthest = n.name;
       }
     }
-    if (report_.largestPoseOffset > kPosedOffset * size_) {
+    posed_ = report_.largestPoseOffset > kPosedOffset * size_;
+    if (posed_) {
       Note(report_, ImportRule::kPosedFile,
            "the node poses stand away from the bind pose (largest matrix difference " +
                std::to_string(report_.largestPoseOffset) + ", at " + Quote(farthest) +
-               "); the scene is built at the bind pose");
+               "); the scene keeps the file's pose, its envelopes bound at the bind pose");
     }
+  }
+
+  // In a posed file, the global motion of a node placed from the bind pose
+  // to where the file has it; none otherwise.
+  std::optional<PoseValue> Motion(int node) const {
+    const Node& n = nodes_[node];
+    if (!posed_ || !n.bound) return std::nullopt;
+    return n.fileGlobal * n.sceneGlobal.inverse(Eigen::Affine);
   }
 
   void CheckScales() {
@@ -236,9 +249,20 @@ class Importer {
       if (!nodes_[c].joint) continue;
       if ((At(c) - At(owner)).norm() <= kSamePlace * size_) {
         nodes_[c].owner = owner;
+        std::string posed;
+        if (posed_) {
+          // Its points now move as the joint it merges into does.
+          const PoseValue followed = *Motion(owner) * nodes_[c].sceneGlobal;
+          const double away =
+              (nodes_[c].fileGlobal.matrix() - followed.matrix()).cwiseAbs().maxCoeff();
+          if (away > kPosedOffset * size_) {
+            posed = "; in the file's pose it stands away from it (largest matrix difference " +
+                    std::to_string(away) + "), and its points follow " + Quote(nodes_[owner].name);
+          }
+        }
         Note(report_, ImportRule::kZeroLengthLink,
              Quote(nodes_[c].name) + " is at the place of " + Quote(nodes_[owner].name) +
-                 " and merged into it");
+                 " and merged into it" + posed);
         Collapse(c, owner, out);
       } else {
         out.push_back(c);
@@ -321,14 +345,16 @@ class Importer {
   void MakeChain(int start, int first, const std::string& parent, bool branch) {
     ObjectRecord& chain = Add(ObjectKind::kChain, names_.Take("", "root"), parent);
     const size_t index = record_.objects.size() - 1;
+    chain.bindToPose = Motion(start);
     chain.chain.is3D = true;
     chain.chain.joints.push_back(At(start));
     ObjectRecord* made = &chain;
     std::vector<std::pair<int, int>> branches;  // (joint, child)
     if (branch) {
-      // The first bone runs from the branching joint to the child: no joint
-      // of the file moves it.
-      made->chain.bones.push_back(ElementRecord{names_.Take("", "bone"), {}, {}, {}});
+      // The first bone runs from the branching joint to the child; it is
+      // no joint of the file and moves as the branching joint does.
+      made->chain.bones.push_back(
+          ElementRecord{names_.Take("", "bone"), {}, {}, {}, Motion(start)});
     }
     int joint = first;
     while (true) {
@@ -338,6 +364,7 @@ class Importer {
       if (next < 0) {
         ElementRecord effector;
         effector.name = n.object;
+        effector.bindToPose = Motion(joint);
         record_.objects[index].chain.effector = effector;
         if (HasWeights(joint)) {
           Note(report_, ImportRule::kLeafWeights,
@@ -347,6 +374,7 @@ class Importer {
       }
       ElementRecord bone;
       bone.name = n.object;
+      bone.bindToPose = Motion(joint);
       record_.objects[index].chain.bones.push_back(bone);
       for (int c : n.jointChildren) {
         if (c != next) branches.emplace_back(joint, c);
@@ -413,6 +441,7 @@ class Importer {
       if (n.jointChildren.empty()) {
         ObjectRecord& null = Add(ObjectKind::kNull, n.object, ParentObject(n.parent));
         null.placement = Placement{true, false, n.sceneGlobal};
+        null.bindToPose = Motion(static_cast<int>(i));
         ++report_.nulls;
         Note(report_, ImportRule::kLoneJoint, Quote(n.name) + " has no joint below: a null");
       } else {
@@ -428,17 +457,20 @@ class Importer {
     if (s.mNumMeshes == 1) {
       ObjectRecord& mesh = Add(ObjectKind::kMesh, n.object, parent);
       mesh.placement = Placement{true, false, n.sceneGlobal};
+      mesh.bindToPose = Motion(index);
       meshObjects_.emplace_back(record_.objects.size() - 1, s.mMeshes[0], index);
       return;
     }
     ObjectRecord& null = Add(ObjectKind::kNull, n.object, parent);
     null.placement = Placement{true, false, n.sceneGlobal};
+    null.bindToPose = Motion(index);
     ++report_.nulls;
     Note(report_, ImportRule::kNonJointAncestor, Quote(n.name) + " -> null " + Quote(null.name));
     for (unsigned k = 0; k < s.mNumMeshes; ++k) {
       const aiMesh& m = *scene_.mMeshes[s.mMeshes[k]];
       ObjectRecord& mesh = Add(ObjectKind::kMesh, TakeName(m.mName.C_Str(), "polymsh"), n.object);
       mesh.placement = Placement{true, false, n.sceneGlobal};
+      mesh.bindToPose = Motion(index);
       meshObjects_.emplace_back(record_.objects.size() - 1, s.mMeshes[k], index);
     }
   }
@@ -496,6 +528,10 @@ class Importer {
 
   EnvelopeRecord Envelope(const aiMesh& mesh, const std::string& name, int nodeIndex) {
     EnvelopeRecord envelope;
+    // The bind poses are the mesh node's pose in the file times the inverse
+    // offsets: that is where the mesh was bound, also when it moves with a
+    // joint from the bind pose to the file's pose.
+    if (Motion(nodeIndex)) envelope.meshBind = nodes_[nodeIndex].fileGlobal;
     std::map<std::string, size_t> column;
     std::vector<size_t> columnOfBone;
     for (unsigned b = 0; b < mesh.mNumBones; ++b) {
@@ -616,6 +652,7 @@ class Importer {
   std::vector<std::tuple<size_t, unsigned, int>> meshObjects_;  // (object, mesh, node)
   NameTable names_;
   double size_ = 1.0;
+  bool posed_ = false;  // the node poses stand away from the bind pose
   SceneRecord record_;
   ImportReport report_;
 };

@@ -19,7 +19,10 @@ struct RigImport {
 // Reads the rig file at path through assimp. The record holds every
 // non-joint node as a null, the skeleton as chains at its bind pose, each
 // mesh with its points in its own space and, when skinned, one envelope
-// whose weights sum to 100 per point; no selection. Throws InputError
+// whose weights sum to 100 per point; no selection. When the file is saved
+// posed, every object placed from the bind pose also has its motion to the
+// file's pose (bindToPose), so that the built scene stands as the file does
+// with its envelopes bound at the bind pose. Throws InputError
 // "path: <what>" when assimp cannot read the file, when it has no skinned
 // mesh, when a bone's name is held by several nodes, when a joint has a
 // non-uniform scale, or when a number is not finite. Not constant time:

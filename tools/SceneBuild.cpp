@@ -1,5 +1,5 @@
 // Building the host's scene from a record: objects parents first, then
-// envelopes and the selection.
+// envelopes, the pose after binding and the selection.
 #include "tools/SceneBuild.h"
 
 #include <cmath>
@@ -176,6 +176,26 @@ void BuildEnvelope(const EnvelopeRecord& record, const XSI::CRef& mesh, const st
   }
 }
 
+// Puts every object and chain element that has a bindToPose at that motion
+// times its global pose after binding. All poses are read before any is
+// put, and they are put parents first, so that each lands where asked.
+void PoseAfterBinding(const SceneRecord& record, const SceneNames& names) {
+  std::vector<std::pair<XSI::CRef, host::Pose>> poses;
+  auto take = [&](const XSI::CRef& ref, const std::optional<PoseValue>& motion) {
+    if (motion) poses.emplace_back(ref, *motion * host::Global(ref));
+  };
+  for (size_t i : names.order) {
+    const ObjectRecord& object = record.objects[i];
+    const XSI::CRef ref = host::Find(names.fullName[i]);
+    take(ref, object.bindToPose);
+    if (object.kind != ObjectKind::kChain) continue;
+    const std::vector<XSI::CRef> bones = host::Bones(ref);
+    for (size_t k = 0; k < bones.size(); ++k) take(bones[k], object.chain.bones[k].bindToPose);
+    take(host::Effector(ref), object.chain.effector.bindToPose);
+  }
+  for (const auto& [ref, pose] : poses) host::PutGlobal(ref, pose);
+}
+
 }  // namespace
 
 void BuildScene(const SceneRecord& record, const std::string& source) {
@@ -208,6 +228,11 @@ void BuildScene(const SceneRecord& record, const std::string& source) {
         Fail(where, error.what());
       }
     }
+  }
+  try {
+    PoseAfterBinding(record, names);
+  } catch (const host::Error& error) {
+    Fail(source, error.what());
   }
   BuildSelection(record.selection, source);
   host::ClearLog();

@@ -105,6 +105,7 @@ Json WriteSelection(const SelectionRecord& selection) {
 }  // namespace
 
 Json WriteSceneJson(const SceneRecord& record) {
+  if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
   Json objects = Json::array();
   for (size_t i = 0; i < record.objects.size(); ++i) objects.push_back(WriteObject(record, i));
   return Json{{"orvaneScene", kSceneFormatVersion},

@@ -4,6 +4,19 @@
 
 namespace orvane::tools {
 
+const char* const kUnbuiltPose =
+    "cannot save a record posed after binding: save the scene built from it";
+
+bool PosedAfterBinding(const SceneRecord& record) {
+  for (const ObjectRecord& o : record.objects) {
+    if (o.bindToPose || o.chain.effector.bindToPose) return true;
+    for (const ElementRecord& b : o.chain.bones) {
+      if (b.bindToPose) return true;
+    }
+  }
+  return false;
+}
+
 std::string Quote(const std::string& text) { return "\"" + Printable(text) + "\""; }
 
 std::string ObjectWhere(const std::string& source, const std::string& name) {

@@ -31,6 +31,7 @@ struct ElementRecord {
   std::optional<double> length;  // bones: the exact length, in the bone's own units
   std::string parent;            // the effector: the full name of its chain's root or a bone;
                                  // empty: under the root, where the host creates it
+  std::optional<PoseValue> bindToPose;  // see ObjectRecord::bindToPose
 };
 
 // A kinematic chain; the object holding it is the chain's root.
@@ -79,6 +80,14 @@ struct ObjectRecord {
   Placement placement;  // a chain's: its root's
   ChainRecord chain;    // kChain only
   MeshRecord mesh;      // kMesh only
+  // A rig file saved posed: the record stands at the bind pose, and this is
+  // the global motion from there to the file's pose. Once every envelope is
+  // applied, the object (a chain's root; its bones and effector have their
+  // own) is put at bindToPose x its global pose then, parents first. None:
+  // it stays. Scene files have no such key: the scene built from the
+  // record stands posed, with its envelopes' bind poses recorded, and is
+  // saved so (RecordHostScene); the writers refuse a record that has one.
+  std::optional<PoseValue> bindToPose;
 };
 
 // One selected object, as a node or a branch, or some points of a mesh.
@@ -99,6 +108,11 @@ struct SceneRecord {
   std::vector<ObjectRecord> objects;
   SelectionRecord selection;
 };
+
+// True when an object or chain element of record has a bindToPose.
+bool PosedAfterBinding(const SceneRecord& record);
+// The writers' message for such a record.
+extern const char* const kUnbuiltPose;
 
 // How messages name parts of a scene: "SOURCE: object \"NAME\"", an
 // element of it ("..., bone \"B1\"", "..., effector \"E\"", or the object's

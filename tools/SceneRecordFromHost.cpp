@@ -39,10 +39,11 @@ ObjectRecord RecordChain(const XSI::CRef& root) {
   chain.joints.push_back(host::Global(bones.front()).translation());
   for (const XSI::CRef& b : bones) chain.joints.push_back(host::BoneTip(b));
   for (const XSI::CRef& b : bones) {
-    chain.bones.push_back({host::Name(b), GlobalOf(b), host::BoneLength(b), std::string()});
+    chain.bones.push_back(
+        {host::Name(b), GlobalOf(b), host::BoneLength(b), std::string(), std::nullopt});
   }
   chain.effector = {host::Name(effector), GlobalOf(effector), std::nullopt,
-                    host::FullName(host::Parent(effector))};
+                    host::FullName(host::Parent(effector)), std::nullopt};
   return object;
 }
 

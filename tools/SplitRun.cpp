@@ -129,6 +129,9 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     report.splits = FindOutcomes(report.items);
     WriteItems(out, report.items, report.splits);
 
+    // A run that splits nothing puts every deformer back where it stood:
+    // the result is then compared with the scene as it stood.
+    if (atBind && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
     const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
     CapturePosed(after);

@@ -61,6 +61,27 @@ Eigen::Affine3d GltfRig::Global(int n) const {
   return node.parent < 0 ? local : Global(node.parent) * local;
 }
 
+Eigen::Affine3d GltfRig::Bind(size_t j) const {
+  for (const auto& [joint, pose] : bindOverride) {
+    if (joint == joints[j]) return pose;
+  }
+  return Global(joints[j]);
+}
+
+std::vector<Eigen::Vector3d> GltfRig::PosedPoints() const {
+  std::vector<Eigen::Vector3d> posed;
+  for (size_t p = 0; p < points.size(); ++p) {
+    Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+    double total = 0.0;
+    for (const auto& [j, w] : influences[p]) {
+      sum += w * (Global(joints[j]) * Bind(j).inverse() * points[p]);
+      total += w;
+    }
+    posed.push_back(sum / total);
+  }
+  return posed;
+}
+
 std::string GltfRig::Glb() const {
   tinygltf::Model model;
   model.asset.version = "2.0";
@@ -85,12 +106,8 @@ std::string GltfRig::Glb() const {
   std::vector<float> positions, inverseBinds;
   for (const Eigen::Vector3d& p : points)
     positions.insert(positions.end(), {float(p.x()), float(p.y()), float(p.z())});
-  for (int j : joints) {
-    Eigen::Affine3d bind = Global(j);
-    for (const auto& [joint, pose] : bindOverride) {
-      if (joint == j) bind = pose;
-    }
-    const Eigen::Matrix4d m = bind.inverse().matrix();
+  for (size_t j = 0; j < joints.size(); ++j) {
+    const Eigen::Matrix4d m = Bind(j).inverse().matrix();
     for (int c = 0; c < 4; ++c) {
       for (int r = 0; r < 4; ++r) inverseBinds.push_back(static_cast<float>(m(r, c)));
     }

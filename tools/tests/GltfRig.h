@@ -34,6 +34,11 @@ struct GltfRig {
   void SkinEachJoint();
   // The global pose of node n, from the node poses.
   Eigen::Affine3d Global(int n) const;
+  // Skin joint j's pose when the mesh was bound.
+  Eigen::Affine3d Bind(size_t j) const;
+  // The points as the node poses deform them from the bind poses (linear
+  // blend skinning, weights normalised per point).
+  std::vector<Eigen::Vector3d> PosedPoints() const;
   // The .glb file.
   std::string Glb() const;
 };

@@ -14,6 +14,12 @@ RigFacts ReadRigFacts() {
   std::set<std::string> weighted;
   std::vector<XSI::CRef> meshes;
   for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
+    if (host::TypeOf(ref) == "polymsh" && !host::Envelopes(ref).empty()) {
+      facts.posed[host::Name(ref)] = host::DeformedPoints(ref);
+    }
+  }
+  host::RunScript("ResetActor");
+  for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
     if (host::TypeOf(ref) != "polymsh" || host::Envelopes(ref).empty()) continue;
     meshes.push_back(ref);
     const XSI::CRef envelope = host::Envelopes(ref)[0];
@@ -72,12 +78,22 @@ void ExpectSameRig(const RigFacts& source, const RigFacts& again) {
         EXPECT_NEAR(w, at->second, 1e-7) << mesh << " point " << p << " " << joint;
       }
     }
-    const std::vector<Eigen::Vector3d>& a = source.points.at(mesh);
-    const std::vector<Eigen::Vector3d>& b = again.points.at(mesh);
-    ASSERT_EQ(a.size(), b.size());
+  }
+  ExpectSamePoints(source.points, again.points, source.size);
+}
+
+void ExpectSamePoints(const std::map<std::string, std::vector<Eigen::Vector3d>>& source,
+                      const std::map<std::string, std::vector<Eigen::Vector3d>>& again,
+                      const std::map<std::string, double>& size) {
+  EXPECT_EQ(source.size(), again.size());
+  for (const auto& [mesh, a] : source) {
+    auto it = again.find(mesh);
+    ASSERT_NE(it, again.end()) << mesh;
+    const std::vector<Eigen::Vector3d>& b = it->second;
+    ASSERT_EQ(a.size(), b.size()) << mesh;
     double largest = 0.0;
     for (size_t p = 0; p < a.size(); ++p) largest = std::max(largest, (a[p] - b[p]).norm());
-    EXPECT_LE(largest, 1e-6 * source.size.at(mesh)) << mesh;
+    EXPECT_LE(largest, 1e-6 * size.at(mesh)) << mesh;
   }
 }
 

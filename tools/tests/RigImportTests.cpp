@@ -156,6 +156,69 @@ TEST(RigImport, APosedFileIsBuiltAtTheBindPoseOfTheOffsetMatrices) {
   EXPECT_TRUE(chain->chain.joints[2].isApprox(Eigen::Vector3d(0, 2, 0), 1e-6));
 }
 
+// A -> B -> C -> D -> Tip (a node that skins nothing)
+//       `-> E -> F
+// bound straight up, saved with A moved and turned and B turned: the scene
+// stands as the file does, its envelope bound at the bind pose.
+TEST(RigImport, APosedFileKeepsItsPoseWithTheEnvelopeBoundAtTheBindPose) {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  int d = rig.Add("D", rig.Add("C", b, {0, 1, 0}), {0, 1, 0});
+  rig.Add("F", rig.Add("E", b, {0.5, 0.5, 0}), {0.5, 0, 0});
+  rig.SkinEachJoint();
+  RigNode tip;
+  tip.name = "Tip";
+  tip.parent = d;
+  tip.translation = {0, 0.5, 0};
+  rig.nodes.push_back(tip);
+  for (size_t j = 0; j < rig.joints.size(); ++j) {
+    rig.bindOverride.emplace_back(rig.joints[j], rig.Global(rig.joints[j]));
+  }
+  rig.nodes[a].translation = {1, 0, 0};
+  rig.nodes[a].rotation = Eigen::AngleAxisd(0.4, Eigen::Vector3d::UnitX());
+  rig.nodes[b].rotation = Eigen::AngleAxisd(0.7, Eigen::Vector3d::UnitZ());
+  RigImport rigImport = Import(rig);
+  auto posed = std::find_if(rigImport.report.events.begin(), rigImport.report.events.end(),
+                            [](const ImportEvent& e) { return e.rule == ImportRule::kPosedFile; });
+  ASSERT_NE(posed, rigImport.report.events.end());
+  EXPECT_NE(posed->detail.find("keeps the file's pose"), std::string::npos) << posed->detail;
+
+  BuildScene(rigImport.record, "rig.glb");
+  auto expectPoints = [](const std::vector<Eigen::Vector3d>& expected, const char* when) {
+    const std::vector<Eigen::Vector3d> points = host::DeformedPoints(host::Find("Skin"));
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t p = 0; p < points.size(); ++p) {
+      EXPECT_LT((points[p] - expected[p]).norm(), 1e-6) << when << ", point " << p;
+    }
+  };
+  expectPoints(rig.PosedPoints(), "as the file stands");
+  for (size_t n = 0; n < rig.nodes.size(); ++n) {
+    const std::string& name = rig.nodes[n].name;
+    EXPECT_LT((host::Global(host::Find(name)).translation() - rig.Global(n).translation()).norm(),
+              1e-6)
+        << name;
+  }
+  // The main chain's root and the branch's stand at the joints they start at.
+  EXPECT_LT((host::Global(host::Find("root")).translation() - rig.Global(a).translation()).norm(),
+            1e-6);
+  EXPECT_LT((host::Global(host::Find("root1")).translation() - rig.Global(b).translation()).norm(),
+            1e-6);
+  const XSI::CRef envelope = host::Envelopes(host::Find("Skin")).at(0);
+  const std::vector<XSI::CRef> deformers = host::Deformers(envelope);
+  for (size_t k = 0; k < deformers.size(); ++k) {
+    const std::string name = host::Name(deformers[k]);
+    for (size_t j = 0; j < rig.joints.size(); ++j) {
+      if (rig.nodes[rig.joints[j]].name != name) continue;
+      EXPECT_LT((host::BindPose(envelope, k).translation() - rig.Bind(j).translation()).norm(),
+                1e-6)
+          << name;
+    }
+  }
+  host::RunScript("ResetActor");
+  expectPoints(rig.points, "at the bind pose");
+}
+
 // Armature (scale 1, 2, 1) -> A -> B -> C
 TEST(RigImport, NonUniformScaleAboveTheChainsIsKeptOnTheNull) {
   GltfRig rig;

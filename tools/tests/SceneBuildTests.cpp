@@ -77,7 +77,8 @@ TEST(SceneBuild, AHandMadeRecordBuildsWithScaleAndBindPoses) {
   hip.parent = "Rig.Armature";
   hip.chain.is3D = true;
   hip.chain.joints = {{0, 10, 0}, {0, 5, 0}, {0, 1, 0}};
-  hip.chain.bones = {{"Thigh", {}, std::nullopt, ""}, {"Shin", {}, std::nullopt, ""}};
+  hip.chain.bones = {{"Thigh", {}, std::nullopt, "", std::nullopt},
+                     {"Shin", {}, std::nullopt, "", std::nullopt}};
   hip.chain.effector.name = "Foot";
   ObjectRecord legs;
   legs.kind = ObjectKind::kMesh;

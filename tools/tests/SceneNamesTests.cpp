@@ -28,7 +28,8 @@ struct OrderCase {
 TEST(SceneNames, ParentsComeFirstInTheOrderOfRepeatedPasses) {
   ObjectRecord model = Object(ObjectKind::kModel, "M", "");
   ObjectRecord chain = Object(ObjectKind::kChain, "R", "M");
-  chain.chain.bones = {{"B1", {}, std::nullopt, ""}, {"B2", {}, std::nullopt, ""}};
+  chain.chain.bones = {{"B1", {}, std::nullopt, "", std::nullopt},
+                       {"B2", {}, std::nullopt, "", std::nullopt}};
   chain.chain.effector.name = "E";
   const std::vector<OrderCase> cases = {
       // In file order, each after its parent: kept as given.
@@ -56,7 +57,7 @@ TEST(SceneNames, ParentsComeFirstInTheOrderOfRepeatedPasses) {
 TEST(SceneNames, ChainElementsAreDeclaredInTheirModel) {
   SceneRecord record;
   record.objects = {Object(ObjectKind::kModel, "M", ""), Object(ObjectKind::kChain, "R", "M")};
-  record.objects[1].chain.bones = {{"B1", {}, std::nullopt, ""}};
+  record.objects[1].chain.bones = {{"B1", {}, std::nullopt, "", std::nullopt}};
   record.objects[1].chain.effector.name = "E";
   SceneNames names = ResolveNames(record, "case.json");
   ASSERT_EQ(names.declared.count("M.B1"), 1u);

@@ -55,8 +55,8 @@ void Scene::Destroy(Id id) {
   if (!o) return;
   ReleaseName(*o);
   // Owned objects go with it.
-  for (Id p : o->properties) objects_.Erase(p);
-  if (o->bone && o->bone->joint) objects_.Erase(o->bone->joint);
+  for (Id p : o->properties) objects_[Slot(p)].reset();
+  if (o->bone && o->bone->joint) objects_[Slot(o->bone->joint)].reset();
   if (o->mesh) RemoveEnvelopes(id);
   // A lost deformer leaves every envelope it was in, with its column.
   std::vector<Id> envelopes = o->deformedEnvelopes;
@@ -71,7 +71,7 @@ void Scene::Destroy(Id id) {
         });
     selectionItems.erase(it, selectionItems.end());
   }
-  objects_.Erase(id);
+  objects_[Slot(id)].reset();
 }
 
 }  // namespace host::detail

@@ -98,7 +98,7 @@ void Scene::RemoveEnvelope(Id envelope) {
   }
   auto& envelopes = At(env.envelope->mesh).mesh->envelopes;
   envelopes.erase(std::remove(envelopes.begin(), envelopes.end(), envelope), envelopes.end());
-  objects_.Erase(envelope);
+  objects_[Slot(envelope)].reset();
 }
 
 // A lost influence leaves the envelope with its weight column; the other
@@ -130,14 +130,9 @@ void Scene::DropDeformer(Id envelope, Id deformer) {
 void Scene::ResetActor() {
   std::unordered_map<Id, Affine> bind;
   std::vector<Id> order;
-  std::vector<const Object*> envelopes;  // in the order they were made
-  objects_.VisitAll([&](const Object& object) {
-    if (object.envelope) envelopes.push_back(&object);
-  });
-  std::sort(envelopes.begin(), envelopes.end(),
-            [](const Object* a, const Object* b) { return a->id < b->id; });
-  for (const Object* envelope : envelopes) {
-    const EnvelopeData& e = *envelope->envelope;
+  for (const auto& slot : objects_) {
+    if (!slot || !slot->envelope) continue;
+    const EnvelopeData& e = *slot->envelope;
     for (size_t d = 0; d < e.deformers.size(); ++d) {
       if (bind.emplace(e.deformers[d], e.bindPoses[d]).second) order.push_back(e.deformers[d]);
     }

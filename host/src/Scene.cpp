@@ -8,7 +8,7 @@
 
 namespace host::detail {
 
-Scene::Scene(Id base) : nextId_(base < 1 ? 1 : base) {
+Scene::Scene(Id base) : base_(base < 1 ? 1 : base) {
   Object& root = Create(Kind::SceneRoot, 0, L"Scene_Root");
   root.names = std::make_unique<ModelNames>();
   root.dirty = false;
@@ -20,10 +20,10 @@ Scene::Scene(Id base) : nextId_(base < 1 ? 1 : base) {
 
 Object& Scene::Create(Kind kind, Id parent, const std::wstring& name) {
   auto object = std::make_unique<Object>();
-  object->id = nextId_++;
+  object->id = NextId();
   object->kind = kind;
   Object& o = *object;
-  objects_.Insert(o.id, std::move(object));
+  objects_.push_back(std::move(object));
   if (kind == Kind::Model) o.names = std::make_unique<ModelNames>();
   if (Is3D(kind) && kind != Kind::SceneRoot) {
     RegisterName(o, OwningModel(parent), name);

@@ -2,9 +2,10 @@
 // kinematics, chains, envelopes, selection, log, journal and faults.
 //
 // Internal to the host library: the SDK face (namespace XSI) and the control
-// face (namespace host) are both built on it. Objects live in a table by
-// id; ids are never reused, so a look-up by id is constant time and a
-// deleted object is gone for every CRef to it, which sees it as invalid.
+// face (namespace host) are both built on it. Objects live in a vector
+// indexed by id; ids are never reused, so a look-up by id is constant time
+// and a deleted object leaves an empty slot that every CRef to it sees as
+// invalid.
 #pragma once
 
 #include <Eigen/Geometry>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "Classes.h"
-#include "IdTable.h"
 #include "Naming.h"
 #include "Text.h"
 #include "control/Host.h"
@@ -127,8 +127,10 @@ class Scene {
   explicit Scene(Id base);
 
   // --- registry
-  Object* Get(Id id) const { return objects_.Find(id); }
-  Object& At(Id id) const { return *objects_.Find(id); }
+  Object* Get(Id id) const {
+    return id >= base_ && id - base_ < objects_.size() ? objects_[Slot(id)].get() : nullptr;
+  }
+  Object& At(Id id) const { return *objects_[Slot(id)]; }
   // Creates an object. 3D objects go under parent (appended to its children)
   // with a name made unique in their model; others are owned by parent.
   Object& Create(Kind kind, Id parent, const std::wstring& name);
@@ -209,9 +211,10 @@ class Scene {
   bool reverseEnvelopeDeformers = false;
   Id unaskedDeformer = 0;
 
-  Id NextId() const { return nextId_; }
+  Id NextId() const { return base_ + objects_.size(); }
 
  private:
+  size_t Slot(Id id) const { return static_cast<size_t>(id - base_); }
   Id OwningModel(Id parent) const;
   void RegisterName(Object& object, Id model, const std::wstring& requested);
   void ReleaseName(Object& object);
@@ -224,8 +227,8 @@ class Scene {
   void DropDeformer(Id envelope, Id deformer);
   void RenameSubtreeInto(Id id, Id model);
 
-  Id nextId_;
-  IdTable<Object> objects_;
+  Id base_;
+  std::vector<std::unique_ptr<Object>> objects_;
 };
 
 // The scene of this process: the stand-in runs one application.

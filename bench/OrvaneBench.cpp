@@ -68,7 +68,7 @@ class Summary {
     std::ostringstream out;
     out << "\nTargets (ratios measured in this run)\n";
     Line(out, "1M x 32 split: weight-sized arrays the module made", Get(big, "module_arrays"), 2.0,
-         "", "");
+         "", "the module makes an array beyond the snapshot and its working array");
     const bool readBack = Get(big, "copy_passes") > 3;
     Line(out, "1M x 32 split: weight-sized copy passes outside ApplyEnvelope",
          Get(big, "copy_passes"), 3.0, "",
@@ -478,16 +478,14 @@ void Memcpy(benchmark::State& state) {
 void SplitEveryBone(benchmark::State& state) {
   const int bones = static_cast<int>(state.range(0));
   const long splits = bones - 1;
-  double total = 0.0;
-  long runs = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     bench::FreshScene();
     bench::Chain chain = bench::AddChain(host::SceneRoot(), bones, Eigen::Vector3d::Zero());
     for (int b = 0; b + 1 < bones; ++b) host::Select(chain.bones[static_cast<size_t>(b)]);
     const bench::Timed run = bench::RunOrvane();
     state.SetIterationTime(run.seconds);
-    total += run.seconds;
-    ++runs;
+    runs.push_back(run.seconds);
     std::string problem = CheckRun(run);
     if (problem.empty() && host::Exists(chain.root)) problem = "the old chain is still there";
     if (problem.empty()) {
@@ -502,8 +500,10 @@ void SplitEveryBone(benchmark::State& state) {
       break;
     }
   }
-  if (runs == 0) return;
-  const double perRun = total / static_cast<double>(runs);
+  if (runs.empty()) return;
+  // The median run: a run slowed by another process on the machine moves it
+  // less than it moves the mean.
+  const double perRun = Median(runs);
   state.counters["splits"] = static_cast<double>(splits);
   state.counters["per_split_us"] = perRun / static_cast<double>(splits) * 1e6;
   state.counters["per_split_x_len_ns"] = perRun / static_cast<double>(splits * bones) * 1e9;

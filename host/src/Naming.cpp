@@ -79,12 +79,17 @@ void ModelNames::Release(Id id, const std::wstring& name) {
   // Every base this name may be a numbered form of gets its hint lowered.
   size_t digits = name.size();
   while (digits > 0 && std::iswdigit(name[digits - 1])) --digits;
-  for (size_t split = digits; split < name.size(); ++split) {
+  if (digits == name.size() || nextNumber_.empty()) return;
+  // One buffer for the bases, grown by a digit at a time; the number is read
+  // in place.
+  std::wstring base = name.substr(0, digits);
+  for (size_t split = digits; split < name.size(); base.push_back(name[split]), ++split) {
     if (name[split] == L'0') continue;  // "bone01" is no numbered form
     if (name.size() - split > 9) continue;
-    auto hint = nextNumber_.find(name.substr(0, split));
+    auto hint = nextNumber_.find(base);
     if (hint == nextNumber_.end()) continue;
-    long number = std::stol(name.substr(split));
+    long number = 0;
+    for (size_t d = split; d < name.size(); ++d) number = number * 10 + (name[d] - L'0');
     if (number < hint->second) hint->second = number;
   }
 }

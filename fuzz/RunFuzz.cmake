@@ -7,6 +7,12 @@
 #           them runs first)
 #   DICT    the dictionary
 #   FAULTS  a value for ORVANE_FUZZ_FAULTS (empty: not set)
+#   OUTSIDE a regular expression for a library that is not ours (empty:
+#           none). Then the target runs in a child process that goes on
+#           after a crash; a crash whose innermost frame is in that library
+#           is listed as the library's, as is a read past the end of a
+#           block the library allocated (and sized); any other crash, a
+#           leak, a hang or running out of memory fails the test.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -14,9 +20,57 @@ string(REPLACE "|" ";" corpus "${CORPUS}")
 if(FAULTS)
   set(ENV{ORVANE_FUZZ_FAULTS} "${FAULTS}")
 endif()
-execute_process(COMMAND "${FUZZER}" -runs=${RUNS} -seed=1 -dict=${DICT}
-                        -artifact_prefix=${WORK}/ "${WORK}" ${corpus}
+set(work_corpus "${WORK}/corpus")
+file(MAKE_DIRECTORY "${work_corpus}")
+set(fork)
+if(OUTSIDE)
+  set(fork -fork=1 -ignore_crashes=1 -ignore_timeouts=0 -ignore_ooms=0 -timeout=10)
+endif()
+execute_process(COMMAND "${FUZZER}" -runs=${RUNS} -seed=1 -dict=${DICT} ${fork}
+                        -artifact_prefix=${WORK}/ "${work_corpus}" ${corpus}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT code EQUAL 0)
+# In a child process a crash that was let go may still set the exit code:
+# then the crashes written decide.
+if(NOT code EQUAL 0 AND NOT (OUTSIDE AND err MATCHES "INFO: exiting: "))
   message(FATAL_ERROR "${FUZZER} exited with ${code}\n${out}${err}")
 endif()
+file(GLOB crashes "${WORK}/crash-*" "${WORK}/leak-*" "${WORK}/timeout-*" "${WORK}/oom-*")
+set(runtime "in (__sanitizer|__asan|__lsan|__ubsan|__interceptor|fuzzer::|operator new|operator delete|malloc|free|calloc|realloc|posix_memalign|aligned_alloc|raise|abort|__pthread_kill|pthread_kill|gsignal)")
+foreach(crash ${crashes})
+  execute_process(COMMAND "${FUZZER}" "${crash}" RESULT_VARIABLE code OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  # The innermost frame that is not the sanitizers', libFuzzer's, the
+  # allocator's or abort's; for an access past a block, also that of the
+  # code that allocated the block (the library sizes its own arrays).
+  string(REGEX MATCHALL "\n *#[0-9]+ [^\n]*" frames "${err}")
+  set(frame "")
+  foreach(f ${frames})
+    if(NOT f MATCHES "${runtime}")
+      set(frame "${f}")
+      break()
+    endif()
+  endforeach()
+  set(allocator "")
+  string(FIND "${err}" "allocated by thread" at)
+  if(at GREATER_EQUAL 0 AND err MATCHES "heap-buffer-overflow")
+    string(SUBSTRING "${err}" ${at} -1 allocation)
+    string(REGEX MATCHALL "\n *#[0-9]+ [^\n]*" frames "${allocation}")
+    foreach(f ${frames})
+      if(NOT f MATCHES "${runtime}")
+        set(allocator "${f}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(OUTSIDE AND allocator MATCHES "${OUTSIDE}")
+    string(STRIP "${frame}" frame)
+    string(STRIP "${allocator}" allocator)
+    message(STATUS "a read past an array the library allocated and sized: ${crash}\n"
+                   "  ${frame}\n  allocated at ${allocator}")
+  elseif(OUTSIDE AND frame MATCHES "${OUTSIDE}")
+    string(STRIP "${frame}" frame)
+    message(STATUS "a crash inside the library, not in our code: ${crash}\n  ${frame}")
+  else()
+    message(FATAL_ERROR "${crash}:\n${out}${err}")
+  endif()
+endforeach()

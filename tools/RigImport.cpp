@@ -228,15 +228,23 @@ class Importer {
     for (const Node& n : nodes_) {
       if (!n.joint) continue;
       const PoseValue parent = n.parent >= 0 ? nodes_[n.parent].sceneGlobal : PoseValue::Identity();
-      const Eigen::Matrix3d relative = (parent.inverse(Eigen::Affine) * n.sceneGlobal).linear();
-      Eigen::JacobiSVD<Eigen::Matrix3d> svd(relative);
-      const Eigen::Vector3d s = svd.singularValues();
-      if (!(s.minCoeff() > 0.0) || s.maxCoeff() / s.minCoeff() - 1.0 > kUniformScale) {
-        Refuse("joint " + Quote(n.name) + " has a non-uniform scale (" + std::to_string(s[0]) +
-               ", " + std::to_string(s[1]) + ", " + std::to_string(s[2]) +
-               ") relative to its parent; chains hold uniform scale only (put the scale on a "
-               "node above the skeleton)");
-      }
+      CheckScale(n.name, (parent.inverse(Eigen::Affine) * n.sceneGlobal).linear());
+    }
+    // A bone of no node becomes a null at its bind pose under the scene root,
+    // and a joint of the glTF file written from the scene: the same rule.
+    for (const auto& [name, bind] : bind_) {
+      if (!byName_.count(name)) CheckScale(name, bind.linear());
+    }
+  }
+
+  void CheckScale(const std::string& joint, const Eigen::Matrix3d& relative) {
+    Eigen::JacobiSVD<Eigen::Matrix3d> svd(relative);
+    const Eigen::Vector3d s = svd.singularValues();
+    if (!(s.minCoeff() > 0.0) || s.maxCoeff() / s.minCoeff() - 1.0 > kUniformScale) {
+      Refuse("joint " + Quote(joint) + " has a non-uniform scale (" + std::to_string(s[0]) + ", " +
+             std::to_string(s[1]) + ", " + std::to_string(s[2]) +
+             ") relative to its parent; chains hold uniform scale only (put the scale on a "
+             "node above the skeleton)");
     }
   }
 

@@ -98,7 +98,7 @@ std::string GltfRig::Glb() const {
   }
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].parent < 0) {
-      model.scenes[0].nodes.push_back(static_cast<int>(i));
+      if (nodes[i].inScene) model.scenes[0].nodes.push_back(static_cast<int>(i));
     } else {
       model.nodes[nodes[i].parent].children.push_back(static_cast<int>(i));
     }

@@ -16,6 +16,7 @@ struct RigNode {
   Eigen::Vector3d translation = Eigen::Vector3d::Zero();
   Eigen::Vector3d scale = Eigen::Vector3d::Ones();
   Eigen::Quaterniond rotation = Eigen::Quaterniond::Identity();
+  bool inScene = true;  // a root left out of the scene's nodes: a bone that no node holds
 };
 
 struct GltfRig {

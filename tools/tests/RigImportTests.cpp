@@ -269,6 +269,19 @@ TEST(RigImport, RigsThatCannotBeBuiltAreRefusedWithAMessage) {
          rig.SkinEachJoint();
        },
        "rig.glb: joint names are ambiguous: 2 nodes are named \"Hand\""},
+      // A bone that no node holds, bound with a non-uniform scale: its null
+      // would be a joint of the glTF file written from the scene.
+      {"outside bone scale",
+       [](GltfRig& rig) {
+         int a = rig.Add("A", -1, {0, 0, 0});
+         rig.Add("B", a, {0, 1, 0});
+         int loose = rig.Add("Loose", -1, {2, 0, 0});
+         rig.nodes[loose].inScene = false;
+         rig.bindOverride.emplace_back(loose, Eigen::Affine3d(Eigen::Translation3d(2, 0, 0) *
+                                                              Eigen::Scaling(1.0, 1.0, 1e-8)));
+         rig.SkinEachJoint();
+       },
+       "rig.glb: joint \"Loose\" has a non-uniform scale"},
   };
   for (const Case& c : cases) {
     GltfRig rig;

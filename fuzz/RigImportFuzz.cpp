@@ -1,0 +1,101 @@
+// Fuzz target for rig files: the first byte of an input picks the format
+// hint (RigHints.h), the rest is the file, read through the assimp importer.
+// Refusal is an InputError; a file that imports is built into the host's
+// scene (which may refuse it with an InputError too), one of its bones
+// chosen from a hash of the input is selected, the Orvane command runs
+// through the plug-in loader, and the resulting scene is written as glTF
+// and read back: that file must import. Any other exception, a crash, a
+// sanitizer report or a hang is a defect, which the fuzzer reports (but
+// leaks inside assimp, below).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/Host.h"
+#include "fuzz/RigHints.h"
+#include "tools/GltfWrite.h"
+#include "tools/InputError.h"
+#include "tools/RigImport.h"
+#include "tools/SceneBuild.h"
+#include "tools/SceneRecordFromHost.h"
+
+namespace {
+
+using namespace orvane::tools;
+
+std::unique_ptr<host::Plugin> plugin;
+
+[[noreturn]] void Defect(const std::string& what) {
+  std::fprintf(stderr, "defect: %s\n", what.c_str());
+  std::abort();
+}
+
+uint64_t Hash(const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  return hash ^ (hash >> 33);
+}
+
+// Every bone of every chain of the record, by name.
+std::vector<std::string> Bones(const SceneRecord& record) {
+  std::vector<std::string> bones;
+  for (const ObjectRecord& o : record.objects) {
+    if (o.kind != ObjectKind::kChain) continue;
+    for (const ElementRecord& b : o.chain.bones) bones.push_back(b.name);
+  }
+  return bones;
+}
+
+}  // namespace
+
+// Assimp (a system library, not instrumented) leaks some of its own
+// allocations on malformed files, e.g. in its MD5 reader; leaks of
+// allocations made within it are not reported, every other leak is.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  plugin = std::make_unique<host::Plugin>(ORVANE_MODULE_PATH);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string hint = orvane::fuzz::RigHint(data[0]);
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string source = "input." + hint;
+  RigImport rig;
+  try {
+    rig = ImportRigFromMemory(bytes, hint, source);
+  } catch (const InputError&) {
+    return 0;  // refused with a message, as it must be
+  }
+  const uint64_t hash = Hash(bytes);
+  const std::vector<std::string> bones = Bones(rig.record);
+  if (!bones.empty()) {
+    rig.record.selection.items.push_back({bones[hash % bones.size()], false, std::nullopt});
+  }
+  try {
+    BuildScene(rig.record, source);
+  } catch (const InputError&) {
+    return 0;  // a rig the host cannot hold, refused with a message
+  }
+  plugin->Run("Orvane");  // a refusal is logged; the scene must still write and read back
+  const bool binary = (hash >> 32) & 1;
+  std::string written;
+  try {
+    written = WriteGltf(RecordHostScene(), binary);
+  } catch (const InputError& e) {
+    Defect(std::string("the scene does not write as glTF: ") + e.what());
+  }
+  try {
+    ImportRigFromMemory(written, binary ? "glb" : "gltf", binary ? "written.glb" : "written.gltf");
+  } catch (const InputError& e) {
+    Defect(std::string("the written glTF does not import: ") + e.what());
+  }
+  return 0;
+}

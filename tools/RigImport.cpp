@@ -11,10 +11,20 @@
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#define ORVANE_IMPORT_IN_CHILD 1
+#endif
 
 #include "control/Host.h"
 #include "tools/Files.h"
@@ -685,9 +695,63 @@ RigImport FromScene(const aiScene* scene, const Assimp::Importer& importer,
 
 }  // namespace
 
+namespace {
+
+// assimp's readers trust what a file says (sizes, indices), and a damaged or
+// hostile file can crash them or overrun their own arrays. So the import is
+// first done in a child process, with its output silenced: when the child
+// dies, exits otherwise than normally or takes longer than kChildSeconds,
+// the file is refused with a message, and this process never reads it
+// through assimp. Otherwise this process imports it again, as the child did.
+constexpr unsigned kChildSeconds = 300;
+
+void ImportInChildFirst(const std::string& path) {
+#ifdef ORVANE_IMPORT_IN_CHILD
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return;  // no child to be had: import here alone
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+    }
+    alarm(kChildSeconds);
+    try {
+      Assimp::Importer importer;
+      Configure(importer);
+      FromScene(importer.ReadFile(path, kSteps), importer, path);
+    } catch (...) {
+      // A refusal: this process gives the same one with its message.
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  std::string how;
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    how = "it took more than " + std::to_string(kChildSeconds) + " s";
+  } else if (WIFSIGNALED(status)) {
+    how = "it crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+  } else {
+    how = "it stopped with status " + std::to_string(WEXITSTATUS(status));
+  }
+  throw InputError(Printable(path) + ": cannot read the file: assimp's reader fails on it (" + how +
+                   "); the file is damaged or not what its extension says");
+#else
+  (void)path;
+#endif
+}
+
+}  // namespace
+
 RigImport ImportRig(const std::string& path) {
   // Read the bytes ourselves so that a missing file gets the runner's message.
   ReadTextFile(path);
+  ImportInChildFirst(path);
   Assimp::Importer importer;
   Configure(importer);
   // Files that name other files (a .gltf's buffers) are read from disk.

@@ -25,8 +25,11 @@ struct RigImport {
 // with its envelopes bound at the bind pose. Throws InputError
 // "path: <what>" when assimp cannot read the file, when it has no skinned
 // mesh, when a bone's name is held by several nodes, when a joint has a
-// non-uniform scale, or when a number is not finite. Not constant time:
-// linear in the nodes, bones, points and weights.
+// non-uniform scale, or when a number is not finite, and also when the same
+// import, done first in a child process (where the system has one), crashes
+// or runs past its time there: a damaged file can crash assimp's readers.
+// Not constant time: linear in the nodes, bones, points and weights, and
+// the file is read twice.
 RigImport ImportRig(const std::string& path);
 
 // The same for a file's bytes already in memory; hint is its extension

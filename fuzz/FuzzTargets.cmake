@@ -33,7 +33,7 @@ if(ORVANE_BUILD_TESTS)
     endif()
     add_test(NAME fuzz.${name}
              COMMAND ${CMAKE_COMMAND} -DFUZZER=${ORVANE_FUZZ_DIR}/${target}
-                     -DWORK=${ORVANE_FUZZ_DIR}/work/${name} -DRUNS=${runs}
+                     -DWORK=${ORVANE_FUZZ_DIR}/runs/${name} -DRUNS=${runs}
                      "-DCORPUS=${corpus}" -DDICT=${F_DICT} "-DFAULTS=${F_ENV}"
                      "-DOUTSIDE=${F_OUTSIDE}"
                      -P ${fuzz}/RunFuzz.cmake)

@@ -9,6 +9,9 @@ namespace orvane {
 // "Orvane: " followed by message.
 XSI::CString ModuleLogLine(const XSI::CString& message);
 
+// name in double quotes, as the module's log lines show object names.
+XSI::CString Quoted(const XSI::CString& name);
+
 // Writes ModuleLogLine(message) to the host log as an error.
 void LogModuleError(XSI::Application& application, const XSI::CString& message);
 

@@ -33,8 +33,6 @@ CRef FindStrandedObject(const ChainRoot& oldRoot) {
   return CRef();
 }
 
-CString Quoted(const CString& name) { return CString(L"\"") + name + CString(L"\""); }
-
 // Deletes the branch of the new upper root (which holds the lower chain),
 // trying a second time if the host refuses. True when it is gone.
 bool DeleteNewChains(Application& application, const X3DObject& newUpperRoot) {

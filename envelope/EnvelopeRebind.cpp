@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "binding/ModuleLog.h"
 #include "binding/ScriptLine.h"
 #include "chain/ElementIndex.h"
 
@@ -12,8 +13,6 @@ namespace orvane {
 using namespace XSI;
 
 namespace {
-
-CString Quoted(const CString& text) { return CString(L"\"") + text + CString(L"\""); }
 
 CString Number(size_t n) { return CString(std::to_wstring(n).c_str()); }
 

@@ -16,15 +16,15 @@
 
 #include "control/Host.h"
 #include "fuzz/RigHints.h"
-#include "tools/GltfWrite.h"
-#include "tools/InputError.h"
-#include "tools/RigImport.h"
-#include "tools/SceneBuild.h"
-#include "tools/SceneRecordFromHost.h"
+#include "runner/common/InputError.h"
+#include "runner/formats/assimp/RigImport.h"
+#include "runner/formats/gltf/GltfWrite.h"
+#include "runner/record/HostSceneBuild.h"
+#include "runner/record/HostSceneRecord.h"
 
 namespace {
 
-using namespace orvane::tools;
+using namespace orvane::runner;
 
 std::unique_ptr<host::Plugin> plugin;
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rig.record.selection.items.push_back({bones[hash % bones.size()], false, std::nullopt});
   }
   try {
-    BuildScene(rig.record, source);
+    BuildHostScene(rig.record, source);
   } catch (const InputError&) {
     return 0;  // a rig the host cannot hold, refused with a message
   }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "fuzz/RigHints.h"
-#include "tools/tests/GltfRig.h"
+#include "tests/runner/support/GltfRig.h"
 
 namespace {
 
-using orvane::tools::GltfRig;
+using orvane::runner::GltfRig;
 
 // Hip -> Spine -> Chest, and Hip -> Leg -> Knee.
 GltfRig Branch() {

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "control/Host.h"
-#include "tools/InputError.h"
-#include "tools/JsonText.h"
-#include "tools/SceneCapture.h"
-#include "tools/SceneFile.h"
+#include "runner/common/InputError.h"
+#include "runner/formats/json/JsonSceneDoor.h"
+#include "runner/formats/json/JsonText.h"
+#include "runner/report/SceneCapture.h"
 
 namespace {
 
-using namespace orvane::tools;
+using namespace orvane::runner;
 
 std::unique_ptr<host::Plugin> plugin;
 bool faults = false;

@@ -1,0 +1,178 @@
+#include "runner/cli/SplitCommand.h"
+
+#include <optional>
+
+#include "control/Host.h"
+#include "runner/cli/BuiltInScenes.h"
+#include "runner/common/Files.h"
+#include "runner/formats/SceneFiles.h"
+#include "runner/formats/json/JsonSceneDoor.h"
+#include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/rig/ImportReport.h"
+#include "runner/record/HostSceneBuild.h"
+#include "runner/report/BindCheck.h"
+#include "runner/report/ImportReportText.h"
+#include "runner/report/Report.h"
+#include "runner/report/ReportJson.h"
+#include "runner/report/SceneCapture.h"
+#include "runner/report/SplitItems.h"
+#include "runner/report/Svg.h"
+#include "runner/report/WeightsCheck.h"
+
+namespace orvane::runner {
+
+namespace {
+
+const char* Severity(int severity) {
+  switch (severity) {
+    case XSI::siFatalMsg:
+      return "FATAL";
+    case XSI::siErrorMsg:
+      return "ERROR";
+    case XSI::siWarningMsg:
+      return "WARNING";
+    case XSI::siInfoMsg:
+      return "INFO";
+    default:
+      return "VERBOSE";
+  }
+}
+
+void CheckOutputs(const SplitOptions& options) {
+  for (const std::string* path : {&options.out, &options.svg, &options.reportJson}) {
+    if (!path->empty()) CheckOutputPath(*path);
+  }
+  if (!options.out.empty() && !options.svg.empty() && SameFile(options.out, options.svg)) {
+    throw InputError(Printable(options.svg) + ": the picture and the scene would go to one file");
+  }
+  if (!options.out.empty()) CheckOutputFormat(options.out);
+  // The JSON report takes a file of its own.
+  for (const std::string* other : {&options.out, &options.svg}) {
+    if (!options.reportJson.empty() && !other->empty() && SameFile(options.reportJson, *other)) {
+      throw InputError(Printable(options.reportJson) + ": the JSON report would overwrite " +
+                       Printable(*other));
+    }
+  }
+  if (options.scene.empty()) return;
+  if (!options.out.empty() && !options.force && SameFile(options.out, options.scene)) {
+    throw InputError(options.out +
+                     ": refusing to overwrite the scene file (give --force to do so)");
+  }
+  if (!options.svg.empty() && SameFile(options.svg, options.scene)) {
+    throw InputError(options.svg + ": the picture would overwrite the scene file");
+  }
+  if (!options.reportJson.empty() && SameFile(options.reportJson, options.scene)) {
+    throw InputError(options.reportJson + ": the JSON report would overwrite the scene file");
+  }
+}
+
+void WriteItems(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits) {
+  out << "Selected items:\n";
+  if (items.empty()) out << "  (none)\n";
+  for (const ItemOutcome& item : items) {
+    out << (item.selectedAs == "inBranch" ? "    " : "  ") << item.name << ": " << item.text
+        << "\n";
+  }
+  out << "Splits: " << splits << (splits ? "" : " (nothing was split)") << "\n\n";
+}
+
+}  // namespace
+
+int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    CheckOutputs(options);
+    const std::string source = options.scene.empty() ? "demo scene (arm)" : options.scene;
+    std::optional<SelectionRecord> selection;
+    if (!options.selection.Empty()) selection = SelectionFromOptions(options.selection);
+    SceneInput input = options.scene.empty()
+                           ? SceneInput{ReadSceneJson(BuiltInScene("arm"), source), {}}
+                           : ReadSceneInput(options.scene);
+    SceneRecord& record = input.record;
+    if (selection) record.selection = *selection;
+    RunReport report;
+    report.scene = source;
+    report.strict = options.strict;
+    report.weights = CheckWeights(record, source, options.normalize);
+    for (const WeightsFinding& f : report.weights) out << DescribeFinding(f) << "\n";
+    if (!report.weights.empty()) out << "\n";
+
+    BuildHostScene(record, source);
+    report.bind = InspectBindPoses();
+    SceneCapture before = Capture();
+    CapturePosed(before);
+    std::optional<SceneCapture> atBind;
+    if (!report.bind.away.empty()) {
+      // The command starts with ResetActor; the result is compared with the
+      // scene put there the same way.
+      BuildHostScene(record, source);
+      host::RunScript("ResetActor");
+      atBind = Capture();
+      CapturePosed(*atBind);
+    }
+
+    BuildHostScene(record, source);
+    report.items = DescribeSelection(record.selection);
+    host::Plugin plugin(ModulePath(options.module));
+    XSI::CStatus status = plugin.Run("Orvane");
+    report.commandSucceeded = status.Succeeded();
+
+    if (input.import) WriteImportReport(out, *input.import);
+    out << "Host log:\n";
+    if (host::Log().empty()) out << "  (empty)\n";
+    for (const host::LogEntry& entry : host::Log()) {
+      out << "  " << Severity(entry.severity) << ": " << entry.message << "\n";
+    }
+    if (options.trace) {
+      out << "Host journal:\n";
+      for (const std::string& line : host::Journal()) out << "  " << line << "\n";
+    }
+    out << "\n";
+    report.splits = FindOutcomes(report.items);
+    WriteItems(out, report.items, report.splits);
+
+    // A run that splits nothing puts every deformer back where it stood:
+    // the result is then compared with the scene as it stood.
+    if (atBind && !InspectBindPoses().away.empty()) atBind.reset();
+    SceneCapture after = Capture();
+    const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
+    CapturePosed(after);
+
+    report.result = WriteReport(out, {before, atBind ? &*atBind : nullptr, after, report.bind,
+                                      input.import ? kFloat32MoveTolerance : kMoveTolerance});
+    if (!status.Succeeded()) {
+      const std::string line = "the Orvane command reported failure (see the host log above)";
+      out << "FAIL: " << line << ".\n";
+      report.result.fails.push_back(line);
+    }
+    const bool passed = WriteVerdict(out, report.result, options.strict);
+    report.exitCode = passed ? kExitOk : kExitFailed;
+    if (!options.svg.empty()) {
+      WriteFileAtomically(options.svg, RenderSvg(before, after));
+      out << "Wrote the picture to " << options.svg << ".\n";
+    }
+    if (!options.out.empty()) {
+      if (passed || options.keep) {
+        WriteFileAtomically(options.out, saved);
+        report.output = options.out;
+        report.kept = !passed;
+        out << "Wrote the resulting scene to " << options.out
+            << (passed ? "" : ", although the split did not pass its checks (--keep)") << ".\n";
+      } else {
+        out << "Did not write " << options.out
+            << ": the split did not pass its checks (--keep writes it anyway).\n";
+      }
+    }
+    if (!options.reportJson.empty()) {
+      WriteFileAtomically(options.reportJson, FormatReportJson(report));
+      out << "Wrote the report to " << options.reportJson << ".\n";
+    }
+    return passed ? kExitOk : kExitFailed;
+  } catch (const InputError& e) {
+    err << "orvane: " << Printable(e.what()) << "\n";
+  } catch (const host::Error& e) {
+    err << "orvane: " << Printable(e.what()) << "\n";
+  }
+  return kExitInput;
+}
+
+}  // namespace orvane::runner

@@ -1,0 +1,30 @@
+// Writing a scene record as glTF 2.0 (binary .glb or text .gltf with its
+// buffer embedded), on tinygltf's model.
+#pragma once
+
+#include <string>
+
+#include "runner/record/SceneRecord.h"
+
+namespace orvane::runner {
+
+// The name of the one top node that holds the scene root's objects, so that
+// every skin's joints share a root, as glTF asks.
+inline constexpr char kGltfTopNode[] = "Scene_Root";
+
+// The glTF file of record, which must give every object and chain element
+// its global pose (as RecordHostScene does). One node per model, null, mesh
+// and chain element, under kGltfTopNode, with local translation, rotation
+// and scale (a matrix where a pose holds shear); names kept; an effector
+// under its chain's root is written under the chain's last bone. A mesh
+// without an envelope is triangulated (fans) on its node. An enveloped mesh
+// stands on a root node of its own, as glTF asks of skinned meshes, with
+// one skin: its joints the envelope's deformers, inverse bind matrices
+// from the deformers' and the mesh's bind poses, and JOINTS_n/WEIGHTS_n
+// sets of four influences, as many as the point with the most needs, each
+// point's float32 weights summing to 1. binary picks .glb over .gltf.
+// Throws InputError "cannot save <full name>: ..." for a mesh with more
+// than one envelope or a record that does not resolve.
+std::string WriteGltf(const SceneRecord& record, bool binary);
+
+}  // namespace orvane::runner

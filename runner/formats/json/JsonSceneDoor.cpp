@@ -1,0 +1,16 @@
+#include "runner/formats/json/JsonSceneDoor.h"
+
+#include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/json/SceneJsonWrite.h"
+#include "runner/record/HostSceneBuild.h"
+#include "runner/record/HostSceneRecord.h"
+
+namespace orvane::runner {
+
+void LoadScene(const Json& doc, const std::string& source) {
+  BuildHostScene(ReadSceneJson(doc, source), source);
+}
+
+Json SaveScene() { return WriteSceneJson(RecordHostScene()); }
+
+}  // namespace orvane::runner

@@ -1,0 +1,38 @@
+// JSON text of scene files: parsing with positions in messages, and the one
+// layout every saved file has.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace orvane::runner {
+
+// Scene documents keep their keys in file order.
+using Json = nlohmann::ordered_json;
+
+// How deeply a document may nest arrays and objects. A scene file needs
+// six levels; the limit keeps every recursive walk of a value shallow.
+constexpr size_t kMaxJsonDepth = 64;
+
+// Parses text as one JSON document, nested at most kMaxJsonDepth deep, with
+// no NUL byte and nothing but white space after it. Throws InputError
+// "SOURCE:LINE:COLUMN: JSON syntax error: ..." when it is not, and
+// "SOURCE: the key ... appears twice in one object" for a repeated key, and
+// "SOURCE:LINE:COLUMN: ..." for a NUL byte, too deep a nesting or a number
+// beyond the range of a double. Linear in the text.
+Json ParseJson(const std::string& text, const std::string& source);
+
+// The document as text: two spaces of indentation per level, and any value
+// whose compact form fits the line written on one line. Numbers are written
+// by nlohmann-json in their shortest form that reads back to the same
+// double. Ends with a newline.
+std::string FormatJson(const Json& doc);
+
+// How many bytes of a value messages show at most.
+constexpr size_t kShownLength = 60;
+
+// value as messages show it: compact, cut after kShownLength bytes, invalid
+// UTF-8 replaced and control characters escaped (Printable).
+std::string Shown(const Json& value);
+
+}  // namespace orvane::runner

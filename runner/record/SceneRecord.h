@@ -1,0 +1,131 @@
+// The plain record of a scene: every object, chain, mesh, envelope, pose
+// and the selection, as plain values with no tie to a file format or to the
+// host. A format is a reader that fills a record or a writer that takes one;
+// BuildHostScene (runner/record/HostSceneBuild.h) makes the host's scene from a record, and
+// RecordHostScene (runner/record/HostSceneRecord.h) makes a record of it.
+#pragma once
+
+#include <Eigen/Geometry>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::runner {
+
+// An affine pose, the same type as the host's host::Pose.
+using PoseValue = Eigen::Transform<double, 3, Eigen::Affine>;
+
+// Where an object or a chain element stands. Without a pose it sits at its
+// parent's pose (for a chain built through its joints: where the host puts
+// it).
+struct Placement {
+  bool given = false;
+  bool local = false;  // pose is relative to the parent, else in the scene
+  PoseValue pose = PoseValue::Identity();
+};
+
+// A bone or the effector of a chain.
+struct ElementRecord {
+  std::string name;  // empty: the host's default name
+  Placement placement;
+  std::optional<double> length;  // bones: the exact length, in the bone's own units
+  std::string parent;            // the effector: the full name of its chain's root or a bone;
+                                 // empty: under the root, where the host creates it
+  std::optional<PoseValue> bindToPose;  // see ObjectRecord::bindToPose
+};
+
+// A kinematic chain; the object holding it is the chain's root.
+struct ChainRecord {
+  bool is3D = false;
+  Eigen::Vector3d normal = Eigen::Vector3d::UnitZ();  // the bones' roll
+  bool ikMuted = false;
+  // Global positions: the root, then the end of each bone (at least two).
+  std::vector<Eigen::Vector3d> joints;
+  // One per bone, joints.size() - 1 of them. Either every bone has a length
+  // (then every element has a placement, and the joints must agree with
+  // them) or none has, and the host builds the chain through the joints.
+  std::vector<ElementRecord> bones;
+  ElementRecord effector;
+};
+
+// One envelope (skin) of a mesh.
+struct EnvelopeRecord {
+  std::vector<std::string> deformers;  // full names, each once, in the envelope's order
+  // points x deformers, element-major: the weight of point p to deformer d
+  // is weights[p * deformers.size() + d]; percentages, 100 per point.
+  std::vector<double> weights;
+  // Each deformer's bind pose (global), in deformer order; empty: the
+  // deformers' poses when the envelope is applied.
+  std::vector<PoseValue> bind;
+  // The mesh's global pose when it was enveloped; none: its pose then.
+  std::optional<PoseValue> meshBind;
+};
+
+// A polygon mesh.
+struct MeshRecord {
+  std::vector<Eigen::Vector3d> points;      // in the mesh's own space
+  std::vector<std::vector<long>> polygons;  // point indices, at least three each
+  std::vector<EnvelopeRecord> envelopes;    // applied in this order
+};
+
+enum class ObjectKind { kModel, kNull, kMesh, kChain };
+
+// One object of the scene: a model, a null, a mesh, or a whole chain (root,
+// bones and effector).
+struct ObjectRecord {
+  ObjectKind kind = ObjectKind::kNull;
+  std::string name;     // the object's own name (a chain's: its root's); unique in its model
+  std::string parent;   // the parent's full name (any object or chain element); empty: the
+                        // scene root
+  Placement placement;  // a chain's: its root's
+  ChainRecord chain;    // kChain only
+  MeshRecord mesh;      // kMesh only
+  // A rig file saved posed: the record stands at the bind pose, and this is
+  // the global motion from there to the file's pose. Once every envelope is
+  // applied, the object (a chain's root; its bones and effector have their
+  // own) is put at bindToPose x its global pose then, parents first. None:
+  // it stays. Scene files have no such key: the scene built from the
+  // record stands posed, with its envelopes' bind poses recorded, and is
+  // saved so (RecordHostScene); the writers refuse a record that has one.
+  std::optional<PoseValue> bindToPose;
+};
+
+// One selected object, as a node or a branch, or some points of a mesh.
+struct SelectionItemRecord {
+  std::string name;  // full name
+  bool branch = false;
+  std::optional<std::vector<long>> vertices;  // a mesh's point indices; then branch is false
+};
+
+struct SelectionRecord {
+  std::string filter = "object";           // "object" or "Vertex"
+  std::vector<SelectionItemRecord> items;  // in selection order
+};
+
+// A whole scene. Objects may come in any order: a parent may follow its
+// children.
+struct SceneRecord {
+  std::vector<ObjectRecord> objects;
+  SelectionRecord selection;
+};
+
+// True when an object or chain element of record has a bindToPose.
+bool PosedAfterBinding(const SceneRecord& record);
+// The writers' message for such a record.
+extern const char* const kUnbuiltPose;
+
+// How messages name parts of a scene: "SOURCE: object \"NAME\"", an
+// element of it ("..., bone \"B1\"", "..., effector \"E\"", or the object's
+// own when the element has no name), "SOURCE: selection item I".
+std::string ObjectWhere(const std::string& source, const std::string& name);
+std::string ElementWhere(const std::string& objectWhere, bool bone, const std::string& name);
+std::string SelectionItemWhere(const std::string& source, size_t index);
+// How messages name a mesh's envelope of this index (from 0, in order of
+// application): "envelope", then "envelope 1", "envelope 2"...
+std::string EnvelopeLabel(size_t index);
+
+// text in double quotes, as messages show names, with its control
+// characters and invalid bytes escaped (Printable).
+std::string Quote(const std::string& text);
+
+}  // namespace orvane::runner

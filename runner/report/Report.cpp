@@ -1,0 +1,468 @@
+#include "runner/report/Report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace orvane::runner {
+
+namespace {
+
+std::string Small(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
+std::string Pad(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string InChain(const std::string& chain) {
+  return chain.empty() ? "(no chain)" : "(chain " + chain + ")";
+}
+
+std::string Plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// "a", "a and b", "a, b and c".
+std::string List(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+// A check passes only with a finite figure within a finite limit: a NaN
+// compares false and an overflowing limit would let anything through.
+bool Within(double value, double limit) {
+  return std::isfinite(value) && std::isfinite(limit) && value <= limit;
+}
+
+// The larger of two figures, a NaN winning (std::max would drop it).
+double Larger(double a, double b) { return std::isnan(b) || b > a ? b : a; }
+
+bool Differ(const CapturedPose& a, const CapturedPose& b) {
+  const double size = 1.0 + std::max(a.translation().norm(), b.translation().norm());
+  return (a.matrix() - b.matrix()).cwiseAbs().maxCoeff() > 1e-9 * size;
+}
+
+MoveResult Moves(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b,
+                 double limit, std::vector<bool>* moving = nullptr) {
+  MoveResult result;
+  result.limit = limit;
+  if (a.size() != b.size()) {
+    result.largestMove = INFINITY;
+    result.movingPoints = std::max(a.size(), b.size());
+    return result;
+  }
+  if (moving) moving->assign(a.size(), false);
+  for (size_t p = 0; p < a.size(); ++p) {
+    const double move = (a[p] - b[p]).norm();
+    result.largestMove = Larger(result.largestMove, move);
+    if (!Within(move, limit)) {
+      ++result.movingPoints;
+      if (moving) (*moving)[p] = true;
+    }
+  }
+  return result;
+}
+
+const MeshCapture* FindMesh(const SceneCapture& capture, const std::string& name) {
+  auto it = std::find_if(capture.meshes.begin(), capture.meshes.end(),
+                         [&](const MeshCapture& m) { return m.name == name; });
+  return it == capture.meshes.end() ? nullptr : &*it;
+}
+
+// The causes the runner can see of a mesh's points moving at rest.
+std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
+  std::string causes;
+  for (const PoseOffset& moved : bind.movedMeshes) {
+    if (moved.name != mesh.name) continue;
+    causes += "; because " + DescribeOffset(moved) +
+              " stands away from where its envelope was applied, and the host binds a "
+              "re-enveloped mesh where it stands now";
+  }
+  // Deformers bound by the same meshes are named together.
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
+  for (const BindConflict& c : bind.conflicts) {
+    const bool deforms =
+        std::any_of(mesh.envelopes.begin(), mesh.envelopes.end(), [&](const EnvelopeCapture& e) {
+          return std::find(e.deformers.begin(), e.deformers.end(), c.deformer) != e.deformers.end();
+        });
+    if (!deforms || std::find(c.meshes.begin(), c.meshes.end(), mesh.name) == c.meshes.end()) {
+      continue;
+    }
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const auto& g) { return g.first == c.meshes; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {c.meshes, {}});
+    group->second.push_back(c.deformer);
+  }
+  for (const auto& [meshes, deformers] : groups) {
+    causes += "; because " + List(deformers) + (deformers.size() == 1 ? " is" : " are") +
+              " bound at different poses by " + List(meshes) +
+              ", and ResetActor can restore only one (" + meshes.front() + "'s)";
+  }
+  return causes;
+}
+
+// An old deformer of a mesh and the new one of its name, as they stand.
+struct MatchedDeformer {
+  std::string name;
+  const DeformerCapture* old;
+  const DeformerCapture* now;
+};
+
+// The old deformers of a mesh's envelopes with a new one of their name, each
+// once, in envelope order.
+std::vector<MatchedDeformer> Matched(const MeshCapture& old, const MeshCapture& now,
+                                     const std::vector<std::vector<size_t>>& matches) {
+  std::vector<MatchedDeformer> matched;
+  for (size_t e = 0; e < matches.size(); ++e) {
+    const EnvelopeCapture& a = old.envelopes[e];
+    for (size_t d = 0; d < a.deformers.size(); ++d) {
+      if (matches[e][d] == std::string::npos) continue;
+      if (std::any_of(matched.begin(), matched.end(),
+                      [&](const MatchedDeformer& m) { return m.name == a.deformers[d]; })) {
+        continue;
+      }
+      matched.push_back(
+          {a.deformers[d], &a.deformerStates[d], &now.envelopes[e].deformerStates[matches[e][d]]});
+    }
+  }
+  return matched;
+}
+
+// The old deformers of a mesh that stand differently after the split, in
+// the test pose (posed) or at rest, each with its cause: a deformer below
+// others that do follows the topmost of them; else a new parent, an
+// effector the command hung under its last bone, or its own offset.
+std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDeformer>& matched,
+                                                     bool posed) {
+  auto pose = [&](const DeformerCapture& c) { return posed ? c.posed : c.rest; };
+  // First which ones, each with whether the command's effector
+  // re-parenting alone moved it.
+  std::map<std::string, bool> designed;
+  std::vector<const MatchedDeformer*> differing;
+  for (const MatchedDeformer& m : matched) {
+    const DeformerCapture& a = *m.old;
+    const DeformerCapture& b = *m.now;
+    if (!Differ(pose(a), pose(b))) continue;
+    differing.push_back(&m);
+    designed[m.name] = !a.carrier.empty() && a.carrier == b.carrier && !a.carrierUnderLastBone &&
+                       b.carrierUnderLastBone;
+  }
+  std::vector<PosedDeformerResult> results;
+  for (const MatchedDeformer* m : differing) {
+    const DeformerCapture& a = *m->old;
+    const DeformerCapture& b = *m->now;
+    PosedDeformerResult& pr = results.emplace_back();
+    pr.name = m->name;
+    pr.distance = (pose(a).translation() - pose(b).translation()).norm();
+    pr.designed = designed[pr.name];
+    auto leader = std::find_if(b.ancestors.rbegin(), b.ancestors.rend(),
+                               [&](const std::string& n) { return designed.count(n) > 0; });
+    if (leader != b.ancestors.rend()) {
+      pr.designed = pr.designed || designed[*leader];
+      pr.cause = pr.name + " follows " + *leader;
+    } else if (a.parent != b.parent) {
+      pr.cause = pr.name + " now hangs under " + b.parent + ", before under " + a.parent;
+    } else if (pr.designed) {
+      pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
+                 b.carrierParent + ", before under " + a.carrierParent;
+    } else if (Differ(a.rest, b.rest)) {
+      PoseOffset offset;
+      offset.name = pr.name;
+      offset.distance = (a.rest.translation() - b.rest.translation()).norm();
+      offset.degrees =
+          Eigen::AngleAxisd(b.rest.rotation() * a.rest.rotation().transpose()).angle() * 180.0 /
+          M_PI;
+      pr.cause = DescribeOffset(offset) + " stands elsewhere at rest than before the split";
+    } else {
+      pr.cause = pr.name + " stands differently in the pose, under the same parent " + a.parent;
+    }
+  }
+  return results;
+}
+
+// "cause; cause; ...".
+std::string Causes(const std::vector<PosedDeformerResult>& deformers) {
+  std::string text;
+  for (const PosedDeformerResult& d : deformers) text += (text.empty() ? "" : "; ") + d.cause;
+  return text;
+}
+
+class MeshCheck {
+ public:
+  MeshCheck(std::ostream& out, ReportResult& result, const BindState& bind, double moveTolerance)
+      : out_(out), result_(result), bind_(bind), moveTolerance_(moveTolerance) {}
+
+  // Checks old (as compared: at bind pose when given) against now.
+  void Run(const MeshCapture& old, const MeshCapture* asStood, const SceneCapture& after) {
+    MeshResult& r = result_.meshes.emplace_back();
+    r.name = old.name;
+    r.points = old.points;
+    r.envelopes = old.envelopes.size();
+    r.comparedAtBind = asStood != nullptr;
+    if (old.envelopes.size() == 1) {
+      out_ << "Envelope of " << old.name << ": " << old.points << " points\n";
+    } else {
+      out_ << old.envelopes.size() << " envelopes of " << old.name << ": " << old.points
+           << " points\n";
+    }
+    const MeshCapture* found = FindMesh(after, old.name);
+    if (!found) return Fail("the mesh " + old.name + " is gone after the split");
+    const MeshCapture& now = *found;
+    r.envelopesAfter = now.envelopes.size();
+    if (now.envelopes.empty() || now.points != old.points) {
+      return Fail("the mesh " + old.name + " has " +
+                  (now.envelopes.empty() ? "no envelope" : "other points") + " after the split");
+    }
+    const size_t common = std::min(old.envelopes.size(), now.envelopes.size());
+    std::vector<std::vector<size_t>> matches;
+    Widths widths = WidthsOf(old, now);
+    for (size_t e = 0; e < common; ++e) {
+      const std::string label =
+          old.envelopes.size() == 1 ? std::string() : EnvelopeLabel(e, old.name) + ": ";
+      matches.push_back(CheckWeights(old, now, e, label, widths, r));
+    }
+    for (size_t e = common; e < old.envelopes.size(); ++e) {
+      Fail(EnvelopeLabel(e, old.name) + " is gone after the split");
+    }
+    for (size_t e = common; e < now.envelopes.size(); ++e) {
+      Fail(old.name + " has a new envelope " + std::to_string(e + 1) + " after the split");
+    }
+    const std::vector<MatchedDeformer> matched = Matched(old, now, matches);
+    const double limit = moveTolerance_ * std::max(old.size, 1e-300);
+    const std::string causes = KnownCauses(old, bind_);
+    r.rest = Moves(old.rest, now.rest, limit);
+    std::string stood;
+    if (asStood) {
+      r.restAsStood = Moves(asStood->rest, now.rest, limit);
+      r.posedAsStood = Moves(asStood->posed, now.posed, limit);
+      stood = " with the scene at its bind pose; with the scene as it stood: " +
+              Small(r.restAsStood.largestMove);
+    }
+    const std::string restLine = "deformed points at rest: largest move " +
+                                 Small(r.rest.largestMove) + " (limit " + Small(limit) + ")";
+    if (Within(r.rest.largestMove, limit)) {
+      out_ << "  " << restLine << stood << "\n";
+    } else {
+      r.restDeformers = StandingDifferently(matched, false);
+      const std::string why = Causes(r.restDeformers);
+      Fail(old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") + " move" +
+           stood + (why.empty() ? "" : ": " + why) + causes);
+    }
+    std::vector<bool> moving;
+    r.posed = Moves(old.posed, now.posed, limit, &moving);
+    if (asStood) {
+      stood = " with the scene at its bind pose; with the scene as it stood: " +
+              Small(r.posedAsStood.largestMove);
+    }
+    CheckPosed(old, now, matches, matched, moving, r, stood, causes);
+  }
+
+ private:
+  // The widths of the deformer lines' columns: names and chain labels.
+  struct Widths {
+    size_t name = 5, chain = 0;
+  };
+
+  static std::string EnvelopeLabel(size_t envelope, const std::string& mesh) {
+    return "Envelope " + std::to_string(envelope + 1) + " of " + mesh;
+  }
+
+  // Over every envelope before and after, so that the lines of a mesh align.
+  static Widths WidthsOf(const MeshCapture& old, const MeshCapture& now) {
+    Widths w;
+    for (const MeshCapture* m : {&old, &now}) {
+      for (const EnvelopeCapture& e : m->envelopes) {
+        for (const std::string& d : e.deformers) w.name = std::max(w.name, d.size());
+        for (const std::string& c : e.deformerChains)
+          w.chain = std::max(w.chain, InChain(c).size());
+      }
+    }
+    return w;
+  }
+
+  void Fail(const std::string& line) {
+    out_ << "  FAIL: " << line << "\n";
+    result_.fails.push_back(line);
+  }
+
+  // Writes and checks the deformer lines of envelope e, each starting with
+  // label; returns for each old deformer the index of the new one of its
+  // name, or npos.
+  std::vector<size_t> CheckWeights(const MeshCapture& oldMesh, const MeshCapture& nowMesh, size_t e,
+                                   const std::string& label, const Widths& widths, MeshResult& r) {
+    const EnvelopeCapture& old = oldMesh.envelopes[e];
+    const EnvelopeCapture& now = nowMesh.envelopes[e];
+    const size_t oldCount = old.deformers.size(), newCount = now.deformers.size();
+    const size_t points = oldMesh.points;
+    std::vector<size_t> match(oldCount, std::string::npos);
+    std::vector<bool> matched(newCount, false);
+    const size_t width = widths.name, chainWidth = widths.chain;
+    for (size_t d = 0; d < oldCount; ++d) {
+      auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
+      DeformerResult& dr = r.deformers.emplace_back();
+      dr.envelope = e;
+      dr.oldName = old.deformers[d];
+      std::string line = label + Pad(old.deformers[d], width) + " " +
+                         Pad(InChain(old.deformerChains[d]), chainWidth) + " -> ";
+      if (at == now.deformers.end()) {
+        Fail(line + "no new deformer took its place");
+        continue;
+      }
+      const size_t n = static_cast<size_t>(at - now.deformers.begin());
+      match[d] = n;
+      matched[n] = true;
+      dr.newName = now.deformers[n];
+      for (size_t p = 0; p < points; ++p) {
+        dr.largestWeightDifference =
+            Larger(dr.largestWeightDifference,
+                   std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
+      }
+      line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
+              " largest weight difference " + Small(dr.largestWeightDifference);
+      if (dr.largestWeightDifference != 0.0) {
+        Fail(line);
+      } else {
+        out_ << "  " << line << "\n";
+      }
+    }
+    for (size_t n = 0; n < newCount; ++n) {
+      if (matched[n]) continue;
+      ExtraDeformerResult& er = r.extraDeformers.emplace_back();
+      er.envelope = e;
+      er.name = now.deformers[n];
+      for (size_t p = 0; p < points; ++p)
+        er.largestWeight = Larger(er.largestWeight, std::fabs(now.weights[p * newCount + n]));
+      std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
+                         Pad(now.deformers[n], width) + " " +
+                         Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
+                         Small(er.largestWeight);
+      if (er.largestWeight != 0.0) {
+        Fail(line);
+      } else {
+        out_ << "  " << line << "\n";
+      }
+    }
+    return match;
+  }
+
+  // The deformers that stand differently in the pose, with their causes,
+  // and the verdict on the posed points.
+  void CheckPosed(const MeshCapture& old, const MeshCapture& now,
+                  const std::vector<std::vector<size_t>>& matches,
+                  const std::vector<MatchedDeformer>& matched, const std::vector<bool>& moving,
+                  MeshResult& r, const std::string& stood, const std::string& causes) {
+    r.posedDeformers = StandingDifferently(matched, true);
+    std::map<std::string, bool> designed;
+    for (const PosedDeformerResult& pr : r.posedDeformers) designed[pr.name] = pr.designed;
+    const bool allDesigned = std::all_of(designed.begin(), designed.end(),
+                                         [](const auto& entry) { return entry.second; });
+    // Every moving point must be carried, in one of its envelopes, by a
+    // deformer that stands differently.
+    size_t unexplained = 0;
+    for (size_t p = 0; p < moving.size(); ++p) {
+      if (!moving[p]) continue;
+      bool carried = false;
+      for (size_t e = 0; e < matches.size() && !carried; ++e) {
+        const EnvelopeCapture& a = old.envelopes[e];
+        const EnvelopeCapture& b = now.envelopes[e];
+        const size_t newCount = b.deformers.size();
+        for (size_t d = 0; d < a.deformers.size() && !carried; ++d) {
+          carried = matches[e][d] != std::string::npos && designed.count(a.deformers[d]) > 0 &&
+                    b.weights[p * newCount + matches[e][d]] != 0.0;
+        }
+      }
+      unexplained += carried ? 0 : 1;
+    }
+    std::string why = Causes(r.posedDeformers);
+    const std::string line = "deformed points in the test pose: largest move " +
+                             Small(r.posed.largestMove) + " (limit " + Small(r.posed.limit) + ")";
+    if (r.posedDeformers.empty() && r.posed.movingPoints == 0 &&
+        Within(r.posed.largestMove, r.posed.limit)) {
+      out_ << "  " << line << stood << "\n";
+    } else if (allDesigned && unexplained == 0 && !r.posedDeformers.empty()) {
+      const std::string note =
+          old.name + ": in the test pose " + Plural(r.posed.movingPoints, "point") +
+          " move by up to " + Small(r.posed.largestMove) + ": " + why +
+          " (the command hangs each new effector under its chain's last bone, so a point "
+          "weighted to an effector follows that bone)" +
+          stood;
+      out_ << "  NOTE: " << note << "\n";
+      result_.notes.push_back(note);
+      ++result_.designedNotes;
+    } else {
+      if (unexplained) {
+        why += std::string(why.empty() ? "" : "; ") + Plural(unexplained, "point") +
+               " move that no deformer standing differently carries";
+      }
+      Fail(old.name + ": " + line + ", " + Plural(r.posed.movingPoints, "point") + " move" + stood +
+           ": " + why + causes);
+    }
+  }
+
+  std::ostream& out_;
+  ReportResult& result_;
+  const BindState& bind_;
+  double moveTolerance_;
+};
+
+}  // namespace
+
+ReportResult WriteReport(std::ostream& out, const ReportInput& input) {
+  ReportResult result;
+  out << "Before the split:\n"
+      << input.before.tree << "\nAfter the split:\n"
+      << input.after.tree << "\n";
+  if (input.atBind) {
+    std::string away;
+    for (const PoseOffset& o : input.bind.away)
+      away += (away.empty() ? "" : ", ") + DescribeOffset(o);
+    const std::string note = "the rig stood away from its bind pose: " + away +
+                             "; the command puts it back there first (ResetActor), so the result "
+                             "is compared with the scene put at its bind pose";
+    out << "NOTE: " << note << "\n\n";
+    result.notes.push_back(note);
+  }
+  const SceneCapture& compared = input.atBind ? *input.atBind : input.before;
+  MeshCheck check(out, result, input.bind, input.moveTolerance);
+  size_t meshes = 0;
+  for (const MeshCapture& m : compared.meshes) {
+    if (m.envelopes.empty()) continue;
+    ++meshes;
+    check.Run(m, input.atBind ? FindMesh(input.before, m.name) : nullptr, input.after);
+    out << "\n";
+  }
+  if (meshes == 0) out << "No enveloped mesh: no weights to check.\n";
+  return result;
+}
+
+bool WriteVerdict(std::ostream& out, ReportResult& result, bool strict) {
+  const size_t failed = result.fails.size();
+  const bool strictFail = strict && result.designedNotes > 0;
+  if (failed) {
+    out << "FAIL: " << Plural(failed, "check") << " failed.\n";
+  } else {
+    out << "All checks passed: every weight carried over exactly, no deformed point moved"
+        << (result.notes.empty() ? ".\n" : " except as the NOTE lines say.\n");
+  }
+  if (strictFail) {
+    const std::string line = "--strict: " + Plural(result.designedNotes, "NOTE") +
+                             " of the command's designed effector re-parenting";
+    out << "FAIL: " << line << ".\n";
+    result.fails.push_back(line);
+  }
+  out << "(A failed check is a fault and exits 1. A NOTE is a difference the command makes by "
+         "design (an effector re-hung under its last bone) or a rig put back at its bind pose; it "
+         "exits 0, and --strict makes the effector NOTEs exit 1.)\n";
+  return failed == 0 && !strictFail;
+}
+
+}  // namespace orvane::runner

@@ -1,0 +1,101 @@
+#include "runner/report/Tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/Host.h"
+#include "runner/common/InputError.h"
+
+namespace orvane::runner {
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value == 0.0 ? 0.0 : value);
+  return text;
+}
+
+std::string FormatPoint(const Eigen::Vector3d& p) {
+  // Rounding noise (a coordinate of 1e-16 beside coordinates of 10) reads as 0.
+  const double noise = 1e-12 * std::max(1.0, p.cwiseAbs().maxCoeff());
+  auto coordinate = [&](double v) { return FormatNumber(std::fabs(v) < noise ? 0.0 : v); };
+  return "(" + coordinate(p.x()) + ", " + coordinate(p.y()) + ", " + coordinate(p.z()) + ")";
+}
+
+namespace {
+
+std::string Describe(const XSI::CRef& ref, bool withNumbers) {
+  const std::string type = host::TypeOf(ref);
+  std::string text;
+  if (type == "#model") {
+    text = "model";
+  } else if (type == "null") {
+    text = "null";
+  } else if (type == "polymsh") {
+    text = "mesh, " + std::to_string(host::Points(ref).size()) + " points";
+    // "envelope: B1 B2", or with several "envelope 1: B1 B2, envelope 2: B3".
+    std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
+    for (size_t e = 0; e < envelopes.size(); ++e) {
+      text += ", envelope" + (envelopes.size() == 1 ? std::string() : " " + std::to_string(e + 1)) +
+              ":";
+      for (const XSI::CRef& d : host::Deformers(envelopes[e])) text += " " + host::FullName(d);
+    }
+  } else {
+    XSI::CRef root = host::ChainRootOf(ref);
+    std::string chain = "chain " + host::FullName(root);
+    if (type == "root") {
+      text = "[" + chain + ": root, " + (host::Is3DChain(root) ? "3D" : "2D") +
+             (host::IsMuted(root) ? ", IK muted" : "") + "]";
+    } else if (type == "eff") {
+      text = "[" + chain + ": effector]";
+    } else {
+      std::vector<XSI::CRef> bones = host::Bones(root);
+      size_t index = 0;
+      while (index < bones.size() && !(bones[index] == ref)) ++index;
+      text = "[" + chain + ": bone " + std::to_string(index + 1);
+      if (withNumbers) text += ", length " + FormatNumber(host::BoneLength(ref));
+      text += "]";
+    }
+  }
+  if (withNumbers) text += " at " + FormatPoint(host::Global(ref).translation());
+  return text;
+}
+
+// Two spaces per level, up to kMaxIndentLevel; deeper lines say their
+// level, so that the text stays linear in the objects.
+std::string Indent(size_t level) {
+  if (level <= kMaxIndentLevel) return std::string(level * 2, ' ');
+  return std::string(kMaxIndentLevel * 2, ' ') + "[level " + std::to_string(level) + "] ";
+}
+
+// Depth first, children in the host's order, with an explicit stack: a
+// scene may be nested far deeper than the call stack would allow.
+void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
+  struct Level {
+    std::vector<XSI::CRef> children;
+    size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({host::Children(top), 0});
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XSI::CRef child = level.children[level.next++];
+    out += Indent(stack.size()) + Printable(host::Name(child)) + "  " +
+           Describe(child, withNumbers) + "\n";
+    stack.push_back({host::Children(child), 0});
+  }
+}
+
+}  // namespace
+
+std::string RenderTree(bool withNumbers) {
+  std::string out = host::Name(host::SceneRoot()) + "\n";
+  Render(host::SceneRoot(), withNumbers, out);
+  return out;
+}
+
+}  // namespace orvane::runner

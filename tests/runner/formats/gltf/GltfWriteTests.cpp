@@ -1,0 +1,246 @@
+// Rig files through the whole runner: read, split by the built module,
+// checked, written as glTF (or a scene file) and read back. Every glTF
+// written here is checked by the Khronos validator afterwards (CTest).
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "control/Host.h"
+#include "runner/cli/SplitCommand.h"
+#include "runner/common/Files.h"
+#include "runner/formats/SceneFiles.h"
+#include "runner/formats/assimp/RigImport.h"
+#include "runner/record/HostSceneBuild.h"
+#include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/RigFacts.h"
+
+namespace orvane::runner {
+namespace {
+
+const std::string kWork = ORVANE_RIG_WORK;
+const std::string kModels = ORVANE_ASSIMP_MODELS;
+
+// The facts of the scene a file makes.
+RigFacts FactsOf(const std::string& path) {
+  SceneInput input = ReadSceneInput(path);
+  BuildHostScene(input.record, path);
+  return ReadRigFacts();
+}
+
+// Splits in at select (none: runs the command on nothing) into out, and
+// expects every check to pass.
+void Split(const std::string& in, const std::string& select, const std::string& out) {
+  SplitOptions options;
+  options.scene = in;
+  if (!select.empty()) options.selection.nodes.push_back(select);
+  options.out = out;
+  options.module = ORVANE_MODULE_PATH;
+  std::ostringstream report, errors;
+  const int code = RunSplit(options, report, errors);
+  ASSERT_EQ(code, kExitOk) << report.str() << errors.str();
+  EXPECT_NE(report.str().find("All checks passed"), std::string::npos) << report.str();
+  if (!select.empty()) {
+    EXPECT_NE(report.str().find("(new)"), std::string::npos) << report.str();
+  }
+}
+
+struct FileCase {
+  const char* file;    // under the test models
+  const char* select;  // a bone to split at; "" where none can be split
+  const char* name;    // of the written files
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.file; }
+
+class RealFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(RealFile, ImportsSplitsAndExportsKeepingNamesParentsWeightsAndPoints) {
+  const FileCase& c = GetParam();
+  const std::string in = kModels + "/" + c.file;
+  const std::string out = kWork + "/" + c.name + "-split.glb";
+  const RigFacts source = FactsOf(in);
+  EXPECT_FALSE(source.parents.empty());
+  Split(in, c.select, out);
+  ExpectSameRig(source, FactsOf(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AssimpTestModels, RealFile,
+    testing::Values(FileCase{"FBX/huesitos.fbx", "Bone_002", "huesitos"},
+                    FileCase{"glTF2/simple_skin/simple_skin.gltf", "", "simple_skin"},
+                    FileCase{"X/anim_test.x", "", "anim_test"},
+                    FileCase{"MD5/SimpleCube.md5mesh", "", "SimpleCube"}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(GltfWrite, HuesitosSplitsBelowItsBranchingJoint) {
+  const std::string out = kWork + "/huesitos-branch-split.gltf";
+  Split(kModels + "/FBX/huesitos.fbx", "Bone_001", out);
+  SceneInput again = ReadSceneInput(out);
+  BuildHostScene(again.record, out);
+  EXPECT_TRUE(host::Exists(host::Find("Bone_003")));
+}
+
+// Small rigs of the importer's rules, split where they can be.
+struct RigCase {
+  const char* name;
+  std::function<GltfRig()> make;
+  const char* select;
+};
+
+GltfRig Branch() {
+  GltfRig rig;
+  int hip = rig.Add("Hip", -1, {0, 1, 0});
+  int spine = rig.Add("Spine", hip, {0, 1, 0});
+  rig.Add("Neck", rig.Add("Chest", spine, {0, 1, 0}), {0, 0.5, 0});
+  rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
+GltfRig SixInfluences() {
+  GltfRig rig;
+  int parent = -1;
+  for (int j = 0; j < 6; ++j)
+    parent = rig.Add("J" + std::to_string(j), parent, {0.1 * j, j ? 1.0 : 0.0, 0});
+  rig.SkinEachJoint();
+  rig.points.push_back({0.2, 2.5, 0});
+  rig.influences.push_back({{0, 0.1f}, {1, 0.1f}, {2, 0.2f}, {3, 0.2f}, {4, 0.3f}, {5, 0.1f}});
+  return rig;
+}
+
+GltfRig Posed() {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  rig.Add("D", rig.Add("C", b, {0, 1, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  for (int j = 0; j < 4; ++j) rig.bindOverride.emplace_back(j, rig.Global(j));
+  rig.nodes[b].rotation = Eigen::AngleAxisd(0.7, Eigen::Vector3d::UnitZ());
+  return rig;
+}
+
+GltfRig DottedAndOffWeights() {
+  GltfRig rig;
+  int a = rig.Add("Arm.L", -1, {0, 0, 0});
+  int b = rig.Add("Fore.L", a, {1, 0, 0});
+  rig.Add("Hand.L", b, {1, 0, 0});
+  rig.points = {{0.5, 0.1, 0}, {1.5, 0.1, 0}, {1.5, -0.1, 0}, {2.1, 0, 0.1}};
+  rig.influences = {{{0, 0.5f}, {1, 0.45f}}, {{1, 0.7f}, {2, 0.6f}}, {{1, 1.0f}}, {{2, 1.0f}}};
+  return rig;
+}
+
+GltfRig ScaledArmature() {
+  GltfRig rig;
+  RigNode armature;
+  armature.name = "Armature";
+  armature.scale = {100, 100, 100};
+  armature.translation = {3, 0, 0};
+  rig.nodes.push_back(armature);
+  int a = rig.Add("A", 0, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  rig.Add("C", rig.Add("Bz", b, {0, 0, 0}), {0.5, 1, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
+void PrintTo(const RigCase& c, std::ostream* out) { *out << c.name; }
+
+class SmallRig : public testing::TestWithParam<RigCase> {};
+
+TEST_P(SmallRig, SplitsAndComesBackFromGltfWithTheSameRig) {
+  const RigCase& c = GetParam();
+  // The rig itself is no output of the writer: it goes beside the outputs.
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/" + c.name + ".glb";
+  const std::string out = kWork + "/" + c.name + "-split.glb";
+  WriteFileAtomically(in, c.make().Glb());
+  const RigFacts source = FactsOf(in);
+  Split(in, c.select, out);
+  ExpectSameRig(source, FactsOf(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SmallRig,
+    testing::Values(RigCase{"branch", Branch, "Spine"},
+                    RigCase{"six_influences", SixInfluences, "J2"}, RigCase{"posed", Posed, "B"},
+                    RigCase{"dotted_off_weights", DottedAndOffWeights, "Arm_L"},
+                    RigCase{"scaled_armature", ScaledArmature, "A"}),
+    [](const testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
+
+// J0 -> ... -> J5, one point on all six joints, written after the split:
+// the skin on a root node, two sets of influences, float32 sums of 1.
+TEST(GltfWrite, ASkinStandsOnARootNodeWithAsManyInfluenceSetsAsAPointNeeds) {
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/six.glb", out = kWork + "/six-written.glb";
+  WriteFileAtomically(in, SixInfluences().Glb());
+  Split(in, "J2", out);
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, out)) << error;
+  ASSERT_EQ(model.skins.size(), 1u);
+  const std::vector<int>& roots = model.scenes.at(0).nodes;
+  int skinned = -1;
+  for (size_t n = 0; n < model.nodes.size(); ++n) {
+    if (model.nodes[n].skin == 0) skinned = static_cast<int>(n);
+  }
+  ASSERT_GE(skinned, 0);
+  EXPECT_NE(std::find(roots.begin(), roots.end(), skinned), roots.end());
+  EXPECT_EQ(model.nodes[skinned].name, "Skin");
+  const tinygltf::Primitive& primitive = model.meshes.at(model.nodes[skinned].mesh).primitives[0];
+  EXPECT_EQ(primitive.attributes.count("JOINTS_1"), 1u);
+  EXPECT_EQ(primitive.attributes.count("WEIGHTS_1"), 1u);
+  EXPECT_EQ(primitive.attributes.count("WEIGHTS_2"), 0u);
+  auto floats = [&](int accessor) {
+    const tinygltf::Accessor& a = model.accessors[accessor];
+    const tinygltf::BufferView& v = model.bufferViews[a.bufferView];
+    const float* data = reinterpret_cast<const float*>(model.buffers[v.buffer].data.data() +
+                                                       v.byteOffset + a.byteOffset);
+    return std::vector<float>(data, data + a.count * 4);
+  };
+  const std::vector<float> w0 = floats(primitive.attributes.at("WEIGHTS_0"));
+  const std::vector<float> w1 = floats(primitive.attributes.at("WEIGHTS_1"));
+  size_t six = 0;
+  for (size_t p = 0; p < w0.size() / 4; ++p) {
+    float sum = 0.0f;
+    size_t used = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      sum += w0[p * 4 + k] + w1[p * 4 + k];
+      used += (w0[p * 4 + k] > 0) + (w1[p * 4 + k] > 0);
+    }
+    EXPECT_NEAR(sum, 1.0f, 2e-7f) << "point " << p;
+    six += used == 6;
+  }
+  EXPECT_EQ(six, 1u);
+  // Names kept: every joint of the file is a node of the same name.
+  for (int j = 0; j < 6; ++j) {
+    const std::string name = "J" + std::to_string(j);
+    EXPECT_TRUE(std::any_of(model.nodes.begin(), model.nodes.end(), [&](const tinygltf::Node& n) {
+      return n.name == name;
+    })) << name;
+  }
+}
+
+// Scene files and rig files cross over, each step checked by the split.
+TEST(GltfWrite, SceneFileToGltfToSceneFileKeepsTheRig) {
+  const std::string glb = kWork + "/arm.glb", json = kWork + "/arm-from-glb.json";
+  const RigFacts source = FactsOf(ORVANE_EXAMPLES "/arm.json");
+  Split(ORVANE_EXAMPLES "/arm.json", "B1", glb);
+  Split(glb, "B1", json);
+  ExpectSameRig(source, FactsOf(json));
+}
+
+TEST(GltfWrite, FbxToSceneFileToGltfKeepsTheRig) {
+  const std::string json = kWork + "/huesitos.json", glb = kWork + "/huesitos-from-json.glb";
+  const RigFacts source = FactsOf(kModels + "/FBX/huesitos.fbx");
+  Split(kModels + "/FBX/huesitos.fbx", "", json);
+  Split(json, "Bone_002", glb);
+  ExpectSameRig(source, FactsOf(glb));
+}
+
+}  // namespace
+}  // namespace orvane::runner

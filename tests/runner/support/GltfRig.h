@@ -1,0 +1,47 @@
+// Small skinned rigs written as glTF with tinygltf, for the importer's
+// tests: joints with their poses, one mesh whose points each name their
+// influences, and the bytes of the .glb file.
+#pragma once
+
+#include <Eigen/Geometry>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::runner {
+
+struct RigNode {
+  std::string name;
+  int parent = -1;  // index in GltfRig::nodes, -1: a root
+  Eigen::Vector3d translation = Eigen::Vector3d::Zero();
+  Eigen::Vector3d scale = Eigen::Vector3d::Ones();
+  Eigen::Quaterniond rotation = Eigen::Quaterniond::Identity();
+  bool inScene = true;  // a root left out of the scene's nodes: a bone that no node holds
+};
+
+struct GltfRig {
+  std::vector<RigNode> nodes;
+  std::vector<int> joints;  // the skin's joints, as node indices
+  // Each joint's pose when the mesh was bound: empty for the nodes' own
+  // poses; else replaces the node pose of the joints given (a posed file).
+  std::vector<std::pair<int, Eigen::Affine3d>> bindOverride;
+  std::vector<Eigen::Vector3d> points;  // of the skinned mesh, in the scene
+  // Per point: (skin joint index, weight), as many as wanted (sets of four).
+  std::vector<std::vector<std::pair<int, float>>> influences;
+  std::string meshName = "Skin";
+
+  int Add(const std::string& name, int parent, const Eigen::Vector3d& translation);
+  // Points along the joints, each with one full weight to its joint.
+  void SkinEachJoint();
+  // The global pose of node n, from the node poses.
+  Eigen::Affine3d Global(int n) const;
+  // Skin joint j's pose when the mesh was bound.
+  Eigen::Affine3d Bind(size_t j) const;
+  // The points as the node poses deform them from the bind poses (linear
+  // blend skinning, weights normalised per point).
+  std::vector<Eigen::Vector3d> PosedPoints() const;
+  // The .glb file.
+  std::string Glb() const;
+};
+
+}  // namespace orvane::runner

@@ -12,8 +12,9 @@
 #include "runner/record/HostSceneBuild.h"
 #include "runner/report/BindCheck.h"
 #include "runner/report/ImportReportText.h"
-#include "runner/report/Report.h"
+#include "runner/report/ReportChecks.h"
 #include "runner/report/ReportJson.h"
+#include "runner/report/ReportText.h"
 #include "runner/report/SceneCapture.h"
 #include "runner/report/SplitItems.h"
 #include "runner/report/Svg.h"
@@ -137,14 +138,12 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
     CapturePosed(after);
 
-    report.result = WriteReport(out, {before, atBind ? &*atBind : nullptr, after, report.bind,
-                                      input.import ? kFloat32MoveTolerance : kMoveTolerance});
-    if (!status.Succeeded()) {
-      const std::string line = "the Orvane command reported failure (see the host log above)";
-      out << "FAIL: " << line << ".\n";
-      report.result.fails.push_back(line);
-    }
-    const bool passed = WriteVerdict(out, report.result, options.strict);
+    report.result = CheckSplit({before, atBind ? &*atBind : nullptr, after, report.bind,
+                                input.import ? kFloat32MoveTolerance : kMoveTolerance});
+    DecideVerdict(report.result, report.commandSucceeded, options.strict);
+    const bool passed = report.result.passed;
+    WriteReportText(out, report.result);
+    WriteVerdictText(out, report.result);
     report.exitCode = passed ? kExitOk : kExitFailed;
     if (!options.svg.empty()) {
       WriteFileAtomically(options.svg, RenderSvg(before, after));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runner/report/Report.h"
+#include "runner/report/ReportChecks.h"
 
 namespace orvane::runner {
 

@@ -63,19 +63,23 @@ std::string FormatReportJson(const RunReport& report) {
   for (const MeshResult& m : report.result.meshes) {
     ordered_json mesh = {{"name", m.name},
                          {"points", m.points},
-                         {"envelopes", m.envelopes},
+                         {"envelopes", m.envelopesBefore},
                          {"envelopesAfter", m.envelopesAfter}};
     mesh["deformers"] = ordered_json::array();
-    for (const DeformerResult& d : m.deformers) {
-      mesh["deformers"].push_back({{"envelope", d.envelope},
-                                   {"old", d.oldName},
-                                   {"new", d.newName},
-                                   {"largestWeightDifference", d.largestWeightDifference}});
-    }
     mesh["extraDeformers"] = ordered_json::array();
-    for (const ExtraDeformerResult& e : m.extraDeformers) {
-      mesh["extraDeformers"].push_back(
-          {{"envelope", e.envelope}, {"name", e.name}, {"largestWeight", e.largestWeight}});
+    for (const EnvelopeResult& envelope : m.envelopes) {
+      for (const DeformerResult& d : envelope.deformers) {
+        mesh["deformers"].push_back({{"envelope", d.envelope},
+                                     {"old", d.oldName},
+                                     {"new", d.newName},
+                                     {"largestWeightDifference", d.largestWeightDifference}});
+      }
+    }
+    for (const EnvelopeResult& envelope : m.envelopes) {
+      for (const ExtraDeformerResult& e : envelope.extraDeformers) {
+        mesh["extraDeformers"].push_back(
+            {{"envelope", e.envelope}, {"name", e.name}, {"largestWeight", e.largestWeight}});
+      }
     }
     mesh["rest"] = Moves(m.rest);
     mesh["posed"] = Moves(m.posed);
@@ -95,8 +99,8 @@ std::string FormatReportJson(const RunReport& report) {
     }
     meshes.push_back(mesh);
   }
-  doc["notes"] = report.result.notes;
-  doc["fails"] = report.result.fails;
+  doc["notes"] = FindingTexts(report.result, Verdict::Note);
+  doc["fails"] = FindingTexts(report.result, Verdict::Fail);
   doc["commandSucceeded"] = report.commandSucceeded;
   doc["strict"] = report.strict;
   doc["output"] = report.output.empty() ? ordered_json(nullptr) : ordered_json(report.output);

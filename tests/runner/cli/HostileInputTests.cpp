@@ -16,7 +16,8 @@
 #include "runner/common/Files.h"
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/JsonText.h"
-#include "runner/report/Report.h"
+#include "runner/report/ReportChecks.h"
+#include "runner/report/ReportText.h"
 #include "runner/report/Tree.h"
 
 namespace orvane::runner {
@@ -334,8 +335,11 @@ TEST(ReportFigures, ANonFiniteFigureOrLimitIsAFail) {
     after.meshes = {c.after};
     std::ostringstream out;
     const BindState bind;
-    ReportResult result = WriteReport(out, {before, nullptr, after, bind});
-    EXPECT_FALSE(WriteVerdict(out, result, false)) << out.str();
+    ReportResult result = CheckSplit({before, nullptr, after, bind});
+    DecideVerdict(result, true, false);
+    WriteReportText(out, result);
+    WriteVerdictText(out, result);
+    EXPECT_FALSE(result.passed) << out.str();
     EXPECT_NE(out.str().find("FAIL"), std::string::npos);
     EXPECT_EQ(out.str().find("All checks passed"), std::string::npos);
   }
@@ -343,8 +347,10 @@ TEST(ReportFigures, ANonFiniteFigureOrLimitIsAFail) {
   same.meshes = {OnePoint(100, 1, at)};
   std::ostringstream out;
   const BindState bind;
-  ReportResult result = WriteReport(out, {same, nullptr, same, bind});
-  EXPECT_TRUE(WriteVerdict(out, result, false)) << out.str();
+  ReportResult result = CheckSplit({same, nullptr, same, bind});
+  DecideVerdict(result, true, false);
+  WriteReportText(out, result);
+  EXPECT_TRUE(result.passed) << out.str();
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 #include "runner/formats/json/SceneJsonRead.h"
 #include "runner/record/HostSceneBuild.h"
 #include "runner/report/BindCheck.h"
-#include "runner/report/Report.h"
+#include "runner/report/ReportChecks.h"
 #include "runner/report/ReportJson.h"
+#include "runner/report/ReportText.h"
 #include "runner/report/SceneCapture.h"
 #include "runner/report/Svg.h"
 #include "runner/report/Tree.h"
@@ -75,18 +76,24 @@ Split SplitThroughModule(const SceneRecord& record, const std::string& module) {
   return split;
 }
 
+// The result and its two views.
 struct Reported {
   std::string text;
   ReportResult result;
+  std::vector<std::string> fails;
   bool passed = false;
   json doc;
 };
 
 Reported Report(const Split& split, const SceneCapture& after) {
   Reported r;
+  r.result = CheckSplit({split.before, nullptr, after, split.bind});
+  DecideVerdict(r.result, true, false);
+  r.passed = r.result.passed;
+  r.fails = FindingTexts(r.result, Verdict::Fail);
   std::ostringstream out;
-  r.result = WriteReport(out, {split.before, nullptr, after, split.bind});
-  r.passed = WriteVerdict(out, r.result, false);
+  WriteReportText(out, r.result);
+  WriteVerdictText(out, r.result);
   r.text = out.str();
   RunReport run;
   run.scene = "two-envelopes.json";
@@ -109,7 +116,7 @@ TEST(ReportEnvelopes, ACleanSplitChecksEveryEnvelopeAndPasses) {
   ASSERT_EQ(split.after.meshes[0].envelopes.size(), 2u);
   const Reported r = Report(split);
   EXPECT_TRUE(r.passed) << r.text;
-  EXPECT_TRUE(r.result.fails.empty()) << r.text;
+  EXPECT_TRUE(r.fails.empty()) << r.text;
   EXPECT_FALSE(Has(r.text, "Envelope of M.S")) << r.text;
   // Each envelope's deformers, in their envelope's lines.
   // Each envelope's deformers in their envelope's lines, the new effector and
@@ -158,11 +165,11 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
   ASSERT_TRUE(split.commandSucceeded);
   const Reported r = Report(split);
   EXPECT_FALSE(r.passed) << r.text;
-  ASSERT_EQ(r.result.fails.size(), 1u) << r.text;
-  EXPECT_EQ(r.result.fails[0],
+  ASSERT_EQ(r.fails.size(), 1u) << r.text;
+  EXPECT_EQ(r.fails[0],
             "Envelope 2 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)     largest weight "
             "difference 1");
-  EXPECT_TRUE(Has(r.text, "  FAIL: " + r.result.fails[0] + "\n")) << r.text;
+  EXPECT_TRUE(Has(r.text, "  FAIL: " + r.fails[0] + "\n")) << r.text;
   // The first envelope is untouched.
   EXPECT_TRUE(Has(r.text,
                   "  Envelope 1 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)"
@@ -176,7 +183,15 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
     found = found || spoiled;
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(r.doc["fails"], json::array({r.result.fails[0]}));
+  // The result says it without the text: the spoiled deformer's verdict.
+  ASSERT_EQ(r.result.meshes[0].envelopes.size(), 2u);
+  for (const EnvelopeResult& envelope : r.result.meshes[0].envelopes) {
+    for (const DeformerResult& d : envelope.deformers) {
+      const bool spoiled = envelope.index == 1 && d.oldName == "M.B2";
+      EXPECT_EQ(d.verdict, spoiled ? Verdict::Fail : Verdict::Pass) << d.oldName;
+    }
+  }
+  EXPECT_EQ(r.doc["fails"], json::array({r.fails[0]}));
 }
 
 TEST(ReportEnvelopes, ABoneTurnedAfterTheSplitIsNamedOnceForAllEnvelopes) {
@@ -193,8 +208,8 @@ TEST(ReportEnvelopes, ABoneTurnedAfterTheSplitIsNamedOnceForAllEnvelopes) {
     EXPECT_EQ(names, (std::vector<std::string>{"M.B2", "M.B3"})) << r.text;
   }
   // At rest and in the pose, each cause once.
-  ASSERT_EQ(r.result.fails.size(), 2u) << r.text;
-  for (const std::string& fail : r.result.fails) {
+  ASSERT_EQ(r.fails.size(), 2u) << r.text;
+  for (const std::string& fail : r.fails) {
     EXPECT_EQ(fail.rfind("M.S: deformed points ", 0), 0u) << fail;
     const std::string causes =
         ": M.B2 (0 away, turned 0.5 degrees) stands elsewhere at rest than before the split; "
@@ -220,7 +235,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
     envelopes.resize(c.envelopesAfter, envelopes.front());
     const Reported r = Report(split, after);
     EXPECT_FALSE(r.passed) << r.text;
-    EXPECT_EQ(r.result.fails, std::vector<std::string>{c.fail}) << r.text;
+    EXPECT_EQ(r.fails, std::vector<std::string>{c.fail}) << r.text;
     EXPECT_TRUE(Has(r.text, "  FAIL: " + c.fail + "\n")) << r.text;
     // The envelopes both sides have are still checked.
     EXPECT_TRUE(Has(r.text, "  Envelope 1 of M.S: M.B1    (chain M.R)     -> M.B1 ")) << r.text;
@@ -232,7 +247,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
   Split single = split;
   single.before.meshes[0].envelopes.resize(1);
   const Reported r = Report(single);
-  EXPECT_EQ(r.result.fails, std::vector<std::string>{"M.S has a new envelope 2 after the split"});
+  EXPECT_EQ(r.fails, std::vector<std::string>{"M.S has a new envelope 2 after the split"});
   EXPECT_TRUE(Has(r.text, "Envelope of M.S: 4 points\n  M.B1    (chain M.R)     -> M.B1 "))
       << r.text;
 }

@@ -1,9 +1,11 @@
-#include "runner/report/Report.h"
+#include "runner/report/ReportChecks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+
+#include "runner/common/MessageText.h"
 
 namespace orvane::runner {
 
@@ -22,19 +24,6 @@ std::string Pad(std::string text, size_t width) {
 
 std::string InChain(const std::string& chain) {
   return chain.empty() ? "(no chain)" : "(chain " + chain + ")";
-}
-
-std::string Plural(size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-// "a", "a and b", "a, b and c".
-std::string List(const std::vector<std::string>& names) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return text;
 }
 
 // A check passes only with a finite figure within a finite limit: a NaN
@@ -198,29 +187,24 @@ std::string Causes(const std::vector<PosedDeformerResult>& deformers) {
 
 class MeshCheck {
  public:
-  MeshCheck(std::ostream& out, ReportResult& result, const BindState& bind, double moveTolerance)
-      : out_(out), result_(result), bind_(bind), moveTolerance_(moveTolerance) {}
+  MeshCheck(ReportResult& result, const BindState& bind, double moveTolerance)
+      : result_(result), bind_(bind), moveTolerance_(moveTolerance) {}
 
   // Checks old (as compared: at bind pose when given) against now.
   void Run(const MeshCapture& old, const MeshCapture* asStood, const SceneCapture& after) {
     MeshResult& r = result_.meshes.emplace_back();
     r.name = old.name;
     r.points = old.points;
-    r.envelopes = old.envelopes.size();
+    r.envelopesBefore = old.envelopes.size();
     r.comparedAtBind = asStood != nullptr;
-    if (old.envelopes.size() == 1) {
-      out_ << "Envelope of " << old.name << ": " << old.points << " points\n";
-    } else {
-      out_ << old.envelopes.size() << " envelopes of " << old.name << ": " << old.points
-           << " points\n";
-    }
     const MeshCapture* found = FindMesh(after, old.name);
-    if (!found) return Fail("the mesh " + old.name + " is gone after the split");
+    if (!found) return Fail(r.findings, "the mesh " + old.name + " is gone after the split");
     const MeshCapture& now = *found;
     r.envelopesAfter = now.envelopes.size();
     if (now.envelopes.empty() || now.points != old.points) {
-      return Fail("the mesh " + old.name + " has " +
-                  (now.envelopes.empty() ? "no envelope" : "other points") + " after the split");
+      return Fail(r.findings, "the mesh " + old.name + " has " +
+                                  (now.envelopes.empty() ? "no envelope" : "other points") +
+                                  " after the split");
     }
     const size_t common = std::min(old.envelopes.size(), now.envelopes.size());
     std::vector<std::vector<size_t>> matches;
@@ -228,13 +212,16 @@ class MeshCheck {
     for (size_t e = 0; e < common; ++e) {
       const std::string label =
           old.envelopes.size() == 1 ? std::string() : EnvelopeLabel(e, old.name) + ": ";
-      matches.push_back(CheckWeights(old, now, e, label, widths, r));
+      EnvelopeResult& er = r.envelopes.emplace_back();
+      er.index = e;
+      matches.push_back(CheckWeights(old, now, e, label, widths, er));
     }
     for (size_t e = common; e < old.envelopes.size(); ++e) {
-      Fail(EnvelopeLabel(e, old.name) + " is gone after the split");
+      Fail(r.findings, EnvelopeLabel(e, old.name) + " is gone after the split");
     }
     for (size_t e = common; e < now.envelopes.size(); ++e) {
-      Fail(old.name + " has a new envelope " + std::to_string(e + 1) + " after the split");
+      Fail(r.findings,
+           old.name + " has a new envelope " + std::to_string(e + 1) + " after the split");
     }
     const std::vector<MatchedDeformer> matched = Matched(old, now, matches);
     const double limit = moveTolerance_ * std::max(old.size, 1e-300);
@@ -250,12 +237,13 @@ class MeshCheck {
     const std::string restLine = "deformed points at rest: largest move " +
                                  Small(r.rest.largestMove) + " (limit " + Small(limit) + ")";
     if (Within(r.rest.largestMove, limit)) {
-      out_ << "  " << restLine << stood << "\n";
+      r.findings.push_back({Verdict::Pass, restLine + stood});
     } else {
+      r.rest.verdict = Verdict::Fail;
       r.restDeformers = StandingDifferently(matched, false);
       const std::string why = Causes(r.restDeformers);
-      Fail(old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") + " move" +
-           stood + (why.empty() ? "" : ": " + why) + causes);
+      Fail(r.findings, old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") +
+                           " move" + stood + (why.empty() ? "" : ": " + why) + causes);
     }
     std::vector<bool> moving;
     r.posed = Moves(old.posed, now.posed, limit, &moving);
@@ -289,16 +277,16 @@ class MeshCheck {
     return w;
   }
 
-  void Fail(const std::string& line) {
-    out_ << "  FAIL: " << line << "\n";
-    result_.fails.push_back(line);
+  static void Fail(std::vector<Finding>& findings, const std::string& line) {
+    findings.push_back({Verdict::Fail, line});
   }
 
-  // Writes and checks the deformer lines of envelope e, each starting with
+  // Checks the deformers of envelope e into er, a line each starting with
   // label; returns for each old deformer the index of the new one of its
   // name, or npos.
   std::vector<size_t> CheckWeights(const MeshCapture& oldMesh, const MeshCapture& nowMesh, size_t e,
-                                   const std::string& label, const Widths& widths, MeshResult& r) {
+                                   const std::string& label, const Widths& widths,
+                                   EnvelopeResult& er) {
     const EnvelopeCapture& old = oldMesh.envelopes[e];
     const EnvelopeCapture& now = nowMesh.envelopes[e];
     const size_t oldCount = old.deformers.size(), newCount = now.deformers.size();
@@ -308,19 +296,22 @@ class MeshCheck {
     const size_t width = widths.name, chainWidth = widths.chain;
     for (size_t d = 0; d < oldCount; ++d) {
       auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
-      DeformerResult& dr = r.deformers.emplace_back();
+      DeformerResult& dr = er.deformers.emplace_back();
       dr.envelope = e;
       dr.oldName = old.deformers[d];
+      dr.oldChain = old.deformerChains[d];
       std::string line = label + Pad(old.deformers[d], width) + " " +
                          Pad(InChain(old.deformerChains[d]), chainWidth) + " -> ";
       if (at == now.deformers.end()) {
-        Fail(line + "no new deformer took its place");
+        dr.verdict = Verdict::Fail;
+        Fail(er.findings, line + "no new deformer took its place");
         continue;
       }
       const size_t n = static_cast<size_t>(at - now.deformers.begin());
       match[d] = n;
       matched[n] = true;
       dr.newName = now.deformers[n];
+      dr.newChain = now.deformerChains[n];
       for (size_t p = 0; p < points; ++p) {
         dr.largestWeightDifference =
             Larger(dr.largestWeightDifference,
@@ -328,28 +319,23 @@ class MeshCheck {
       }
       line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
               " largest weight difference " + Small(dr.largestWeightDifference);
-      if (dr.largestWeightDifference != 0.0) {
-        Fail(line);
-      } else {
-        out_ << "  " << line << "\n";
-      }
+      dr.verdict = dr.largestWeightDifference != 0.0 ? Verdict::Fail : Verdict::Pass;
+      er.findings.push_back({dr.verdict, line});
     }
     for (size_t n = 0; n < newCount; ++n) {
       if (matched[n]) continue;
-      ExtraDeformerResult& er = r.extraDeformers.emplace_back();
-      er.envelope = e;
-      er.name = now.deformers[n];
+      ExtraDeformerResult& xr = er.extraDeformers.emplace_back();
+      xr.envelope = e;
+      xr.name = now.deformers[n];
+      xr.chain = now.deformerChains[n];
       for (size_t p = 0; p < points; ++p)
-        er.largestWeight = Larger(er.largestWeight, std::fabs(now.weights[p * newCount + n]));
+        xr.largestWeight = Larger(xr.largestWeight, std::fabs(now.weights[p * newCount + n]));
       std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                          Pad(now.deformers[n], width) + " " +
                          Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
-                         Small(er.largestWeight);
-      if (er.largestWeight != 0.0) {
-        Fail(line);
-      } else {
-        out_ << "  " << line << "\n";
-      }
+                         Small(xr.largestWeight);
+      xr.verdict = xr.largestWeight != 0.0 ? Verdict::Fail : Verdict::Pass;
+      er.findings.push_back({xr.verdict, line});
     }
     return match;
   }
@@ -387,28 +373,28 @@ class MeshCheck {
                              Small(r.posed.largestMove) + " (limit " + Small(r.posed.limit) + ")";
     if (r.posedDeformers.empty() && r.posed.movingPoints == 0 &&
         Within(r.posed.largestMove, r.posed.limit)) {
-      out_ << "  " << line << stood << "\n";
+      r.findings.push_back({Verdict::Pass, line + stood});
     } else if (allDesigned && unexplained == 0 && !r.posedDeformers.empty()) {
-      const std::string note =
-          old.name + ": in the test pose " + Plural(r.posed.movingPoints, "point") +
-          " move by up to " + Small(r.posed.largestMove) + ": " + why +
-          " (the command hangs each new effector under its chain's last bone, so a point "
-          "weighted to an effector follows that bone)" +
-          stood;
-      out_ << "  NOTE: " << note << "\n";
-      result_.notes.push_back(note);
+      r.posed.verdict = Verdict::Note;
+      r.findings.push_back(
+          {Verdict::Note,
+           old.name + ": in the test pose " + Plural(r.posed.movingPoints, "point") +
+               " move by up to " + Small(r.posed.largestMove) + ": " + why +
+               " (the command hangs each new effector under its chain's last bone, so a point "
+               "weighted to an effector follows that bone)" +
+               stood});
       ++result_.designedNotes;
     } else {
       if (unexplained) {
         why += std::string(why.empty() ? "" : "; ") + Plural(unexplained, "point") +
                " move that no deformer standing differently carries";
       }
-      Fail(old.name + ": " + line + ", " + Plural(r.posed.movingPoints, "point") + " move" + stood +
-           ": " + why + causes);
+      r.posed.verdict = Verdict::Fail;
+      Fail(r.findings, old.name + ": " + line + ", " + Plural(r.posed.movingPoints, "point") +
+                           " move" + stood + ": " + why + causes);
     }
   }
 
-  std::ostream& out_;
   ReportResult& result_;
   const BindState& bind_;
   double moveTolerance_;
@@ -416,53 +402,41 @@ class MeshCheck {
 
 }  // namespace
 
-ReportResult WriteReport(std::ostream& out, const ReportInput& input) {
+ReportResult CheckSplit(const ReportInput& input) {
   ReportResult result;
-  out << "Before the split:\n"
-      << input.before.tree << "\nAfter the split:\n"
-      << input.after.tree << "\n";
+  result.treeBefore = input.before.tree;
+  result.treeAfter = input.after.tree;
   if (input.atBind) {
     std::string away;
     for (const PoseOffset& o : input.bind.away)
       away += (away.empty() ? "" : ", ") + DescribeOffset(o);
-    const std::string note = "the rig stood away from its bind pose: " + away +
-                             "; the command puts it back there first (ResetActor), so the result "
-                             "is compared with the scene put at its bind pose";
-    out << "NOTE: " << note << "\n\n";
-    result.notes.push_back(note);
+    result.sceneFindings.push_back(
+        {Verdict::Note, "the rig stood away from its bind pose: " + away +
+                            "; the command puts it back there first (ResetActor), so the result "
+                            "is compared with the scene put at its bind pose"});
   }
   const SceneCapture& compared = input.atBind ? *input.atBind : input.before;
-  MeshCheck check(out, result, input.bind, input.moveTolerance);
-  size_t meshes = 0;
+  MeshCheck check(result, input.bind, input.moveTolerance);
   for (const MeshCapture& m : compared.meshes) {
     if (m.envelopes.empty()) continue;
-    ++meshes;
     check.Run(m, input.atBind ? FindMesh(input.before, m.name) : nullptr, input.after);
-    out << "\n";
   }
-  if (meshes == 0) out << "No enveloped mesh: no weights to check.\n";
   return result;
 }
 
-bool WriteVerdict(std::ostream& out, ReportResult& result, bool strict) {
-  const size_t failed = result.fails.size();
-  const bool strictFail = strict && result.designedNotes > 0;
-  if (failed) {
-    out << "FAIL: " << Plural(failed, "check") << " failed.\n";
-  } else {
-    out << "All checks passed: every weight carried over exactly, no deformed point moved"
-        << (result.notes.empty() ? ".\n" : " except as the NOTE lines say.\n");
+void DecideVerdict(ReportResult& result, bool commandSucceeded, bool strict) {
+  if (!commandSucceeded) {
+    result.runFindings.push_back(
+        {Verdict::Fail, "the Orvane command reported failure (see the host log above)"});
   }
-  if (strictFail) {
-    const std::string line = "--strict: " + Plural(result.designedNotes, "NOTE") +
-                             " of the command's designed effector re-parenting";
-    out << "FAIL: " << line << ".\n";
-    result.fails.push_back(line);
+  result.failedChecks = FindingTexts(result, Verdict::Fail).size();
+  result.strictFindings.clear();
+  if (strict && result.designedNotes > 0) {
+    result.strictFindings.push_back(
+        {Verdict::Fail, "--strict: " + Plural(result.designedNotes, "NOTE") +
+                            " of the command's designed effector re-parenting"});
   }
-  out << "(A failed check is a fault and exits 1. A NOTE is a difference the command makes by "
-         "design (an effector re-hung under its last bone) or a rig put back at its bind pose; it "
-         "exits 0, and --strict makes the effector NOTEs exit 1.)\n";
-  return failed == 0 && !strictFail;
+  result.passed = result.failedChecks == 0 && result.strictFindings.empty();
 }
 
 }  // namespace orvane::runner

@@ -6,6 +6,7 @@
 
 #include "runner/common/Files.h"
 #include "runner/formats/json/JsonValues.h"
+#include "runner/formats/json/SceneJsonRead.h"
 
 namespace orvane::runner {
 
@@ -108,7 +109,7 @@ Json TubeEntry(const std::string& name, const std::string& parent, const Limb& c
 }
 
 Json Scene(const Json& objects, const Json& items) {
-  return Json{{"orvaneScene", 1},
+  return Json{{"orvaneScene", kSceneFormatVersion},
               {"objects", objects},
               {"selection", Json{{"filter", "object"}, {"items", items}}}};
 }

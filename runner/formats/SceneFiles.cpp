@@ -43,7 +43,7 @@ void CheckOutputFormat(const std::string& path) {
 std::string FormatSceneOutput(const std::string& path) {
   CheckOutputFormat(path);
   const std::string ext = Extension(path);
-  if (ext == ".json") return FormatJson(WriteSceneJson(RecordHostScene()));
+  if (ext == ".json") return WriteSceneText(RecordHostScene());
   return WriteGltf(RecordHostScene(), ext == ".glb");
 }
 

@@ -7,12 +7,11 @@
 
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
+#include "runner/formats/json/JsonLayout.h"
 
 namespace orvane::runner {
 
 namespace {
-
-constexpr size_t kLineWidth = 100;
 
 // Line and column (both from 1) of the byte at offset, counting UTF-8
 // sequences as one column.
@@ -104,29 +103,6 @@ std::string OverflowingNumber(const std::string& text, const std::string& source
   return source + ": a number is beyond the range of a double";
 }
 
-// value starts at column (0-based) on a line indented by indent.
-void Format(const Json& value, size_t indent, size_t column, std::string& out) {
-  const std::string compact = value.dump();
-  const bool nested = value.is_structured() && !value.empty();
-  if (!nested || column + compact.size() <= kLineWidth) {
-    out += compact;
-    return;
-  }
-  const std::string inner(indent + 2, ' ');
-  const bool object = value.is_object();
-  out += object ? "{\n" : "[\n";
-  size_t i = 0;
-  for (auto it = value.begin(); it != value.end(); ++it, ++i) {
-    out += inner;
-    std::string head;
-    if (object) head = Json(it.key()).dump() + ": ";
-    out += head;
-    Format(it.value(), indent + 2, indent + 2 + head.size(), out);
-    out += i + 1 < value.size() ? ",\n" : "\n";
-  }
-  out += std::string(indent, ' ') + (object ? "}" : "]");
-}
-
 }  // namespace
 
 Json ParseJson(const std::string& text, const std::string& source) {
@@ -163,7 +139,7 @@ Json ParseJson(const std::string& text, const std::string& source) {
 
 std::string FormatJson(const Json& doc) {
   std::string out;
-  Format(doc, 0, 0, out);
+  LayOutJson(doc, {}, 0, 0, out);
   out += "\n";
   return out;
 }

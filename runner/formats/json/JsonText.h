@@ -22,10 +22,10 @@ constexpr size_t kMaxJsonDepth = 64;
 // beyond the range of a double. Linear in the text.
 Json ParseJson(const std::string& text, const std::string& source);
 
-// The document as text: two spaces of indentation per level, and any value
-// whose compact form fits the line written on one line. Numbers are written
-// by nlohmann-json in their shortest form that reads back to the same
-// double. Ends with a newline.
+// The document as text, laid out as every saved file is (LayOutJson: rows
+// of numbers on one line, any other value on one line when it fits the
+// line, else one member per line), numbers in their shortest form that
+// reads back to the same double. Ends with a newline. Linear in the text.
 std::string FormatJson(const Json& doc);
 
 // How many bytes of a value messages show at most.

@@ -7,6 +7,7 @@
 
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
+#include "runner/formats/json/WeightRowJson.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
@@ -131,13 +132,7 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
   }
   envelope.weights.reserve(rows.size() * count);
   for (size_t p = 0; p < rows.size(); ++p) {
-    const Json& row = rows[p];
-    const std::string field = "weight row " + std::to_string(p);
-    if (!row.is_array() || row.size() != count) {
-      Fail(where, field + " must have " + std::to_string(count) +
-                      " values, one per deformer, not " + Shown(row));
-    }
-    for (const Json& w : row) envelope.weights.push_back(ReadNumber(w, where, field));
+    ReadWeightRow(rows[p], count, where, "weight row " + std::to_string(p), envelope.weights);
   }
   if (const Json* poses = Member(value, "bind")) {
     if (!poses->is_array() || poses->size() != count) {
@@ -258,9 +253,11 @@ SelectionRecord ReadSelection(const Json& value, const std::string& source) {
 SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
   CheckObject(doc, source, "the scene file", {"orvaneScene", "objects", "selection"});
   const Json& version = Required(doc, "orvaneScene", source);
-  if (!version.is_number_integer() || version.get<long long>() != kSceneFormatVersion) {
-    Fail(source, "\"orvaneScene\" must be " + std::to_string(kSceneFormatVersion) +
-                     " (the format version), not " + Shown(version));
+  if (!version.is_number_integer() || version.get<long long>() < kOldestSceneFormatVersion ||
+      version.get<long long>() > kSceneFormatVersion) {
+    Fail(source, "\"orvaneScene\" must be a format version from " +
+                     std::to_string(kOldestSceneFormatVersion) + " to " +
+                     std::to_string(kSceneFormatVersion) + ", not " + Shown(version));
   }
   SceneRecord record;
   if (const Json* objects = Member(doc, "objects")) {

@@ -8,9 +8,10 @@
 
 namespace orvane::runner {
 
-// The version that "orvaneScene" holds in the files this runner reads and
-// writes.
-inline constexpr int kSceneFormatVersion = 1;
+// The version that "orvaneScene" holds in the files this runner writes.
+// It reads files of every version from kOldestSceneFormatVersion on.
+inline constexpr int kSceneFormatVersion = 2;
+inline constexpr int kOldestSceneFormatVersion = 1;
 
 // The record that doc describes, every entry read and checked in file
 // order. source names the file in messages. Throws InputError

@@ -1,9 +1,11 @@
 #include "runner/formats/json/SceneJsonWrite.h"
 
 #include "runner/common/InputError.h"
+#include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/json/WeightRowJson.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
@@ -41,15 +43,17 @@ void WriteChain(const ChainRecord& chain, const Placement& root, Json& entry) {
   entry["effector"] = effector;
 }
 
-Json WriteEnvelope(const EnvelopeRecord& envelope) {
-  Json rows = Json::array();
+// The envelope, its weight rows streamed into nested.
+Json WriteEnvelope(const EnvelopeRecord& envelope, StreamedArrays& nested) {
   const size_t count = envelope.deformers.size();
-  for (size_t p = 0; count && p < envelope.weights.size() / count; ++p) {
-    rows.push_back(
-        std::vector<double>(envelope.weights.begin() + static_cast<long>(p * count),
-                            envelope.weights.begin() + static_cast<long>((p + 1) * count)));
-  }
-  Json value{{"deformers", envelope.deformers}, {"weights", rows}};
+  StreamedArray rows;
+  rows.size = count ? envelope.weights.size() / count : 0;
+  rows.element = [&envelope, count](size_t p, StreamedArrays&) {
+    return WriteWeightRow(envelope.weights.data() + p * count, count);
+  };
+  nested.push_back(std::move(rows));
+  Json value{{"deformers", envelope.deformers},
+             {"weights", StreamedPlaceholder(nested.size() - 1)}};
   if (!envelope.bind.empty()) {
     Json bind = Json::array();
     for (const PoseValue& pose : envelope.bind) bind.push_back(WritePose(pose));
@@ -62,7 +66,9 @@ Json WriteEnvelope(const EnvelopeRecord& envelope) {
 // The "type" of each kind of object, in the order of ObjectKind.
 const char* const kTypeNames[] = {"model", "null", "mesh", "chain"};
 
-Json WriteObject(const SceneRecord& record, size_t index) {
+// The entry of record's object index, its points, polygons and weight rows
+// streamed into nested.
+Json WriteObject(const SceneRecord& record, size_t index, StreamedArrays& nested) {
   const ObjectRecord& object = record.objects[index];
   Json entry{{"name", object.name},
              {"type", kTypeNames[static_cast<int>(object.kind)]},
@@ -74,15 +80,19 @@ Json WriteObject(const SceneRecord& record, size_t index) {
   WritePlacement(object.placement, entry);
   if (object.kind != ObjectKind::kMesh) return entry;
   const MeshRecord& mesh = object.mesh;
-  entry["points"] = WriteVector3List(mesh.points);
-  entry["polygons"] = mesh.polygons;
+  nested.push_back({mesh.points.size(),
+                    [&mesh](size_t i, StreamedArrays&) { return WriteVector3(mesh.points[i]); }});
+  entry["points"] = StreamedPlaceholder(nested.size() - 1);
+  nested.push_back({mesh.polygons.size(),
+                    [&mesh](size_t i, StreamedArrays&) { return Json(mesh.polygons[i]); }});
+  entry["polygons"] = StreamedPlaceholder(nested.size() - 1);
   // One envelope is written as "envelope", as files always had it; several
   // as "envelopes", in order of application.
-  if (mesh.envelopes.size() == 1) entry["envelope"] = WriteEnvelope(mesh.envelopes.front());
+  if (mesh.envelopes.size() == 1) entry["envelope"] = WriteEnvelope(mesh.envelopes.front(), nested);
   if (mesh.envelopes.size() > 1) {
     Json envelopes = Json::array();
     for (const EnvelopeRecord& envelope : mesh.envelopes)
-      envelopes.push_back(WriteEnvelope(envelope));
+      envelopes.push_back(WriteEnvelope(envelope, nested));
     entry["envelopes"] = envelopes;
   }
   return entry;
@@ -104,13 +114,23 @@ Json WriteSelection(const SelectionRecord& selection) {
 
 }  // namespace
 
-Json WriteSceneJson(const SceneRecord& record) {
+std::string WriteSceneText(const SceneRecord& record) {
   if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
-  Json objects = Json::array();
-  for (size_t i = 0; i < record.objects.size(); ++i) objects.push_back(WriteObject(record, i));
-  return Json{{"orvaneScene", kSceneFormatVersion},
-              {"objects", objects},
-              {"selection", WriteSelection(record.selection)}};
+  StreamedArrays objects;
+  objects.push_back({record.objects.size(), [&record](size_t i, StreamedArrays& nested) {
+                       return WriteObject(record, i, nested);
+                     }});
+  const Json doc{{"orvaneScene", kSceneFormatVersion},
+                 {"objects", StreamedPlaceholder(0)},
+                 {"selection", WriteSelection(record.selection)}};
+  std::string text;
+  LayOutJson(doc, objects, 0, 0, text);
+  text += '\n';
+  return text;
+}
+
+Json WriteSceneJson(const SceneRecord& record) {
+  return ParseJson(WriteSceneText(record), "the saved scene");
 }
 
 }  // namespace orvane::runner

@@ -235,7 +235,7 @@ TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
   Run run = Split(options);
   EXPECT_EQ(run.code, kExitOk) << run.err;
   EXPECT_TRUE(fs::is_symlink(Path("link.json")));
-  EXPECT_EQ(Read(Path("target.json")).rfind("{\n  \"orvaneScene\": 1", 0), 0u);
+  EXPECT_EQ(Read(Path("target.json")).rfind("{\n  \"orvaneScene\": 2", 0), 0u);
 
   struct Case {
     const char* rule;

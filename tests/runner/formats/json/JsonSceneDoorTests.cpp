@@ -57,6 +57,8 @@ TEST_P(BuiltIn, LoadSaveLoadGivesTheSameSceneAndBytes) {
   LoadScene(ParseJson(text, "saved"), "saved");
   ExpectSameState(first, State());
   EXPECT_EQ(Saved(), text);
+  // The streamed file is laid out as its own document is.
+  EXPECT_EQ(FormatJson(ParseJson(text, "saved")), text);
 }
 
 TEST_P(BuiltIn, SplitSceneReloadsToTheSameSceneAndBytes) {
@@ -116,6 +118,33 @@ TEST(SceneFile, SmallSceneKeepsNamesParentsSelectionAndWeights) {
             ParseJson(R"({"name": "M.S", "vertices": [2, 0]})", "x"));
   EXPECT_EQ(host::Weights(host::Envelopes(host::Find("M.S")).front()),
             (std::vector<double>{100, 0, 50, 50, 0, 100}));
+}
+
+// A version 1 file of dense rows and a version 2 file of sparse rows of the
+// same weights load to the same scene, saved as version 2 in the shorter
+// rows.
+TEST(SceneFile, DenseRowsOfVersionOneAndSparseRowsReadTheSame) {
+  Json dense = Small();
+  dense["objects"][3]["envelope"]["weights"] = ParseJson("[[100, 0], [50, 50], [0, 100]]", "x");
+  LoadScene(dense, "dense.json");
+  auto first = State();
+  const std::string saved = Saved();
+  EXPECT_EQ(saved.rfind("{\n  \"orvaneScene\": 2,\n", 0), 0u);
+  Json sparse = Small();
+  sparse["orvaneScene"] = 2;
+  sparse["objects"][3]["envelope"]["weights"] =
+      ParseJson(R"([{"0": 100}, {"1": 50, "0": 50}, {"1": 100}])", "x");
+  LoadScene(sparse, "sparse.json");
+  ExpectSameState(first, State());
+  EXPECT_EQ(Saved(), saved);
+  // Three deformers, one weight each: the sparse row is the shorter.
+  Json wide = Small();
+  wide["objects"][3]["envelope"]["deformers"] = ParseJson(R"(["M.B1", "M.B2", "M"])", "x");
+  wide["objects"][3]["envelope"]["weights"] =
+      ParseJson("[[100, 0, 0], [50, 50, 0], [0, 0, 100]]", "x");
+  LoadScene(wide, "wide.json");
+  const Json rows = ParseJson(Saved(), "saved")["objects"][3]["envelope"]["weights"];
+  EXPECT_EQ(rows, ParseJson(R"([{"0": 100}, [50, 50, 0], {"2": 100}])", "x"));
 }
 
 TEST(SceneFile, MutedChainsAndBindPosesSurvive) {
@@ -182,6 +211,8 @@ const BadCase kBadCases[] = {
      "the deformer \"M.B1\" is listed twice"},
     {"weight not a number", "/objects/3/envelope/weights/0/1", "\"x\"",
      "weight row 0 must be a number"},
+    {"sparse row past the deformers", "/objects/3/envelope/weights/1", "{\"2\": 100}",
+     "envelope: weight row 1 lists \"2\", which is no deformer index (0 to 1)"},
     {"bind poses do not fit", "/objects/3/envelope/bind", "[]",
      "\"bind\" must have one pose per deformer"},
     {"effector outside its chain", "/objects/1/effector/parent", "\"M\"",
@@ -190,7 +221,10 @@ const BadCase kBadCases[] = {
     {"vertex out of range", "/selection/items/2/vertices/0", "3",
      "a vertex index is 3, but there are only 3"},
     {"vertices of no mesh", "/selection/items/0/vertices", "[0]", "\"M.B1\" is no mesh"},
-    {"wrong version", "/orvaneScene", "2", "\"orvaneScene\" must be 1"},
+    {"wrong version", "/orvaneScene", "3",
+     "\"orvaneScene\" must be a format version from 1 to 2, not 3"},
+    {"version before the first", "/orvaneScene", "0",
+     "\"orvaneScene\" must be a format version from 1 to 2, not 0"},
     // A mesh gives its envelopes one way.
     {"envelope and envelopes", "/objects/3/envelopes", "[]",
      "object \"S\": give either \"envelope\" or \"envelopes\", not both"},

@@ -54,6 +54,25 @@ Pose MakePose(const Eigen::Vector3d& translation,
 // this; a tool that must keep a name as given checks LegalName(name) == name.
 std::string LegalName(const std::string& name);
 
+// The names of one model's objects as the host gives them, apart from any
+// scene, for a tool that names objects before it builds them: Take gives
+// the name an object created with requested would get in a model that
+// holds the names taken so far (LegalName of it, or defaultName for "",
+// numbered as the host numbers a taken name), and takes it. The table owns
+// its names. Amortised constant time per name, as the host's own numbering.
+class NameTable {
+ public:
+  NameTable();
+  ~NameTable();
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+  std::string Take(const std::string& requested, const std::string& defaultName);
+
+ private:
+  struct Names;
+  std::unique_ptr<Names> names_;
+};
+
 // --- building
 
 CRef SceneRoot();

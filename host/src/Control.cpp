@@ -62,6 +62,20 @@ std::string LegalName(const std::string& name) {
   return detail::ToUtf8(detail::LegalName(detail::FromUtf8(name)));
 }
 
+struct NameTable::Names {
+  detail::ModelNames model;
+  detail::Id next = 0;  // the id of the last name taken; each name has its own
+};
+
+NameTable::NameTable() : names_(std::make_unique<Names>()) {}
+NameTable::~NameTable() = default;
+
+std::string NameTable::Take(const std::string& requested, const std::string& defaultName) {
+  const std::wstring base = requested.empty() ? detail::FromUtf8(defaultName)
+                                              : detail::LegalName(detail::FromUtf8(requested));
+  return detail::ToUtf8(names_->model.Register(++names_->next, base));
+}
+
 // ---------------------------------------------------------------- building
 
 CRef SceneRoot() { return Make(Current().sceneRoot); }

@@ -31,7 +31,8 @@ BindState InspectBindPoses() {
   BindState state;
   struct Bound {
     host::Pose pose;
-    size_t conflict;  // index into state.conflicts + 1; 0: none yet
+    std::string mesh;  // the first mesh bound to the deformer, whose pose is kept
+    size_t conflict;   // index into state.conflicts + 1; 0: none yet
   };
   std::map<std::string, Bound> first;  // per deformer, the first mesh's bind pose
   for (const XSI::CRef& mesh : host::Descendants(host::SceneRoot())) {
@@ -47,7 +48,7 @@ BindState InspectBindPoses() {
     for (size_t d = 0; d < deformers.size(); ++d) {
       const std::string name = host::FullName(deformers[d]);
       const host::Pose bind = host::BindPose(envelopes.front(), d);
-      auto [at, fresh] = first.emplace(name, Bound{bind, 0});
+      auto [at, fresh] = first.emplace(name, Bound{bind, meshName, 0});
       if (fresh) {
         if (Differ(host::Global(deformers[d]), bind)) {
           state.away.push_back(Offset(name, host::Global(deformers[d]), bind));
@@ -56,22 +57,11 @@ BindState InspectBindPoses() {
       }
       if (!Differ(at->second.pose, bind)) continue;
       if (at->second.conflict == 0) {
-        state.conflicts.push_back({name, {}});
+        // Each conflict also names the mesh whose pose is kept, first.
+        state.conflicts.push_back({name, {at->second.mesh}});
         at->second.conflict = state.conflicts.size();
       }
       state.conflicts[at->second.conflict - 1].meshes.push_back(meshName);
-    }
-  }
-  // Each conflict also names the mesh whose pose is kept, first.
-  for (BindConflict& c : state.conflicts) {
-    for (const XSI::CRef& mesh : host::Descendants(host::SceneRoot())) {
-      if (host::TypeOf(mesh) != "polymsh" || host::Envelopes(mesh).empty()) continue;
-      const std::vector<XSI::CRef> deformers = host::Deformers(host::Envelopes(mesh).front());
-      if (std::any_of(deformers.begin(), deformers.end(),
-                      [&](const XSI::CRef& d) { return host::FullName(d) == c.deformer; })) {
-        c.meshes.insert(c.meshes.begin(), host::FullName(mesh));
-        break;
-      }
     }
   }
   return state;

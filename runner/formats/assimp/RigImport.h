@@ -5,31 +5,18 @@
 
 #include <string>
 
-#include "runner/formats/rig/ImportReport.h"
-#include "runner/record/SceneRecord.h"
+#include "runner/formats/rig/RigRules.h"
 
 namespace orvane::runner {
 
-// A rig file as a scene and what the import did.
-struct RigImport {
-  SceneRecord record;
-  ImportReport report;
-};
-
-// Reads the rig file at path through assimp. The record holds every
-// non-joint node as a null, the skeleton as chains at its bind pose, each
-// mesh with its points in its own space and, when skinned, one envelope
-// whose weights sum to 100 per point; no selection. When the file is saved
-// posed, every object placed from the bind pose also has its motion to the
-// file's pose (bindToPose), so that the built scene stands as the file does
-// with its envelopes bound at the bind pose. Throws InputError
-// "path: <what>" when assimp cannot read the file, when it has no skinned
-// mesh, when a bone's name is held by several nodes, when a joint has a
-// non-uniform scale, or when a number is not finite, and also when the same
-// import, done first in a child process (where the system has one), crashes
-// or runs past its time there: a damaged file can crash assimp's readers.
-// Not constant time: linear in the nodes, bones, points and weights, and
-// the file is read twice.
+// Reads the rig file at path through assimp, walks it into a raw rig
+// (ReadRawRig) and applies the import rules to it (ApplyRigRules, which
+// says what the record holds and what it refuses). Throws InputError
+// "path: <what>" when assimp cannot read the file or a rule refuses it,
+// and also when the same import, done first in a child process
+// (ImportInChildFirst), crashes or runs past its time there: a damaged
+// file can crash assimp's readers. Costs what the rules cost, and the file
+// is read twice.
 RigImport ImportRig(const std::string& path);
 
 // The same for a file's bytes already in memory; hint is its extension

@@ -1,0 +1,106 @@
+#include "runner/formats/assimp/AssimpRigWalk.h"
+
+#include <assimp/commonMetaData.h>
+#include <assimp/scene.h>
+
+#include <utility>
+#include <vector>
+
+namespace orvane::runner {
+
+namespace {
+
+PoseValue ToPose(const aiMatrix4x4& m) {
+  PoseValue pose = PoseValue::Identity();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) pose.matrix()(r, c) = m[r][c];
+  }
+  return pose;
+}
+
+void ReadNodes(const aiScene& scene, RawRig& raw) {
+  // (node, parent index), children pushed last first so that they come out
+  // in their order.
+  std::vector<std::pair<const aiNode*, int>> stack{{scene.mRootNode, -1}};
+  while (!stack.empty()) {
+    const auto [node, parent] = stack.back();
+    stack.pop_back();
+    const int index = static_cast<int>(raw.nodes.size());
+    RawNode n;
+    n.name = node->mName.C_Str();
+    n.parent = parent;
+    n.local = ToPose(node->mTransformation);
+    n.meshes.assign(node->mMeshes, node->mMeshes + node->mNumMeshes);
+    raw.nodes.push_back(std::move(n));
+    for (unsigned i = node->mNumChildren; i-- > 0;) stack.emplace_back(node->mChildren[i], index);
+  }
+}
+
+RawMesh ReadMesh(const aiMesh& mesh) {
+  RawMesh raw;
+  raw.name = mesh.mName.C_Str();
+  raw.points.reserve(mesh.mNumVertices);
+  for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+    const aiVector3D& p = mesh.mVertices[v];
+    raw.points.emplace_back(p.x, p.y, p.z);
+  }
+  raw.faces.reserve(mesh.mNumFaces);
+  for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+    const aiFace& face = mesh.mFaces[f];
+    raw.faces.emplace_back(face.mIndices, face.mIndices + face.mNumIndices);
+  }
+  for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+    const aiBone& bone = *mesh.mBones[b];
+    RawBone out;
+    out.name = bone.mName.C_Str();
+    out.offset = ToPose(bone.mOffsetMatrix);
+    out.weights.reserve(bone.mNumWeights);
+    for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+      out.weights.push_back(RawWeight{bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight});
+    }
+    raw.bones.push_back(std::move(out));
+  }
+  return raw;
+}
+
+void ReadStated(const aiScene& scene, RawRig& raw) {
+  const aiMetadata* meta = scene.mMetaData;
+  if (!meta) return;
+  aiString format;
+  if (meta->Get(AI_METADATA_SOURCE_FORMAT, format)) raw.format = format.C_Str();
+  for (unsigned k = 0; k < meta->mNumProperties; ++k) {
+    const aiMetadataEntry& entry = meta->mValues[k];
+    if (!entry.mData) continue;
+    RawStatedValue value;
+    value.key = meta->mKeys[k].C_Str();
+    switch (entry.mType) {
+      case AI_INT32:
+        value.value = *static_cast<const int32_t*>(entry.mData);
+        value.whole = true;
+        break;
+      case AI_FLOAT:
+        value.value = *static_cast<const float*>(entry.mData);
+        break;
+      case AI_DOUBLE:
+        value.value = *static_cast<const double*>(entry.mData);
+        break;
+      default:
+        continue;
+    }
+    raw.stated.push_back(std::move(value));
+  }
+}
+
+}  // namespace
+
+RawRig ReadRawRig(const aiScene& scene, const std::string& source) {
+  RawRig raw;
+  raw.source = source;
+  ReadNodes(scene, raw);
+  raw.meshes.reserve(scene.mNumMeshes);
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) raw.meshes.push_back(ReadMesh(*scene.mMeshes[m]));
+  ReadStated(scene, raw);
+  return raw;
+}
+
+}  // namespace orvane::runner

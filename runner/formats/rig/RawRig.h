@@ -1,0 +1,63 @@
+// A rig file as its reader finds it, before any import rule: the node tree
+// with each node's name and local pose, the meshes with their points, faces
+// and bones, and the values the file states about itself. A reader fills
+// one (runner/formats/assimp/ for assimp's formats) and knows no rule;
+// ApplyRigRules (RigRules.h) makes the scene record from it and knows no
+// format.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner/record/SceneRecord.h"
+
+namespace orvane::runner {
+
+// One node of the file's tree.
+struct RawNode {
+  std::string name;
+  int parent = -1;  // index in RawRig::nodes, always below this node's own; -1: the top node
+  PoseValue local = PoseValue::Identity();  // relative to the parent, as the file has it
+  std::vector<unsigned> meshes;             // indices in RawRig::meshes
+};
+
+// One influence of a bone: a point of its mesh and its weight.
+struct RawWeight {
+  unsigned point = 0;   // may be past the mesh's points in a damaged file
+  double weight = 0.0;  // as the file has it: may be negative or not finite
+};
+
+// A bone of a mesh: the joint (by name) that deforms its points.
+struct RawBone {
+  std::string name;
+  // From the mesh's space to the joint's at the bind pose, as the reader
+  // gives it (assimp's offset matrix).
+  PoseValue offset = PoseValue::Identity();
+  std::vector<RawWeight> weights;
+};
+
+struct RawMesh {
+  std::string name;
+  std::vector<Eigen::Vector3d> points;   // in the mesh's own space
+  std::vector<std::vector<long>> faces;  // point indices, as the file has them (lines too)
+  std::vector<RawBone> bones;            // empty: not skinned
+};
+
+// A number the file states about itself (a unit scale, an axis), by the
+// reader's key for it.
+struct RawStatedValue {
+  std::string key;
+  double value = 0.0;
+  bool whole = false;  // stated as an integer
+};
+
+struct RawRig {
+  std::string source;  // the file, as messages name it
+  std::string format;  // as the reader names it; empty when it does not say
+  // Parents before their children, the top node first; a tree.
+  std::vector<RawNode> nodes;
+  std::vector<RawMesh> meshes;
+  std::vector<RawStatedValue> stated;  // in the reader's order
+};
+
+}  // namespace orvane::runner

@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonRead.h"
+#include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 
@@ -173,13 +174,26 @@ Json TwoCharacters() {
 
 }  // namespace
 
-std::vector<std::string> BuiltInSceneNames() { return {"arm", "spine", "two-characters"}; }
+// The built-in scenes, the demo first: name, builder.
+const std::pair<const char*, Json (*)()> kBuiltInScenes[] = {
+    {"arm", &Arm},
+    {"spine", &Spine},
+    {"two-characters", &TwoCharacters},
+};
+
+std::vector<std::string> BuiltInSceneNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, build] : kBuiltInScenes) names.push_back(name);
+  return names;
+}
 
 Json BuiltInScene(const std::string& name) {
-  if (name == "arm") return Arm();
-  if (name == "spine") return Spine();
-  if (name == "two-characters") return TwoCharacters();
-  throw InputError("no built-in scene \"" + name + "\" (known: arm, spine, two-characters)");
+  for (const auto& [known, build] : kBuiltInScenes) {
+    if (name == known) return build();
+  }
+  std::string known;
+  for (const std::string& n : BuiltInSceneNames()) known += (known.empty() ? "" : ", ") + n;
+  throw InputError("no built-in scene " + Quote(name) + " (known: " + known + ")");
 }
 
 }  // namespace orvane::runner

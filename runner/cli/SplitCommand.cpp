@@ -67,20 +67,10 @@ void CheckOutputs(const SplitOptions& options) {
   }
 }
 
-void WriteItems(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits) {
-  out << "Selected items:\n";
-  if (items.empty()) out << "  (none)\n";
-  for (const ItemOutcome& item : items) {
-    out << (item.selectedAs == "inBranch" ? "    " : "  ") << item.name << ": " << item.text
-        << "\n";
-  }
-  out << "Splits: " << splits << (splits ? "" : " (nothing was split)") << "\n\n";
-}
-
 }  // namespace
 
 int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) {
-  try {
+  return RunCaught(err, [&] {
     CheckOutputs(options);
     const std::string source = options.scene.empty() ? "demo scene (arm)" : options.scene;
     std::optional<SelectionRecord> selection;
@@ -129,7 +119,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     }
     out << "\n";
     report.splits = FindOutcomes(report.items);
-    WriteItems(out, report.items, report.splits);
+    WriteItemsText(out, report.items, report.splits);
 
     // A run that splits nothing puts every deformer back where it stood:
     // the result is then compared with the scene as it stood.
@@ -166,12 +156,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
       out << "Wrote the report to " << options.reportJson << ".\n";
     }
     return passed ? kExitOk : kExitFailed;
-  } catch (const InputError& e) {
-    err << "orvane: " << Printable(e.what()) << "\n";
-  } catch (const host::Error& e) {
-    err << "orvane: " << Printable(e.what()) << "\n";
-  }
-  return kExitInput;
+  });
 }
 
 }  // namespace orvane::runner

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "runner/cli/CatchLadder.h"
 #include "runner/record/SceneSelection.h"
 
 namespace orvane::runner {
@@ -24,11 +25,6 @@ struct SplitOptions {
   std::string reportJson;      // the report as JSON; empty: not written
 };
 
-// Exit codes of the runner.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the command failed or a check did not pass
-inline constexpr int kExitInput = 2;   // bad input: nothing was run or written
-
 // Reads the scene once into a record (the selection options replacing its
 // selection), checks its weights (rescaling them with normalize), builds
 // it, captures it (also in the test pose), and when its deformers stand
@@ -37,8 +33,9 @@ inline constexpr int kExitInput = 2;   // bad input: nothing was run or written
 // plug-in loader, and prints the weights warnings, the host log (and the
 // journal with trace), what happened to each selected item, the report and
 // its verdict to out. Writes the picture, the JSON report, and the
-// resulting scene when every check passed (or with keep). Returns
-// kExitInput with one message on err for bad input (nothing written),
+// resulting scene when every check passed (or with keep). Runs in the
+// catch ladder: returns kExitInput with one message on err for bad input
+// (nothing written),
 // kExitFailed when the command failed or a check did not pass (or, with
 // strict, a designed difference was noted), else kExitOk.
 int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err);

@@ -1,36 +1,27 @@
 // The runner's scene files of every format: the extension picks the
-// reader and the writer.
+// reader and the writer in the table of formats (FileFormats.h).
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "runner/formats/rig/ImportReport.h"
-#include "runner/record/SceneRecord.h"
+#include "runner/formats/FileFormats.h"
 
 namespace orvane::runner {
 
-// A scene read from a file, and how it was imported when it is a rig file.
-struct SceneInput {
-  SceneRecord record;
-  std::optional<ImportReport> import;  // none for scene files
-};
-
-// True when path names a scene file (.json): read and written exactly.
-bool IsSceneFile(const std::string& path);
-
-// Reads path: a .json file as a scene file (ReadSceneJson), anything else
-// as a rig file through assimp (ImportRig). Throws InputError naming the
-// file when it cannot be read or is not a valid scene or rig.
+// Reads path with the reader of its extension: a .json file as a scene file
+// (ReadSceneJson), anything else as a rig file through assimp (ImportRig).
+// Throws InputError naming the file when it cannot be read or is not a
+// valid scene or rig.
 SceneInput ReadSceneInput(const std::string& path);
 
 // Throws InputError naming path unless its extension is one that
 // FormatSceneOutput writes, so that a run can refuse it before it starts.
 void CheckOutputFormat(const std::string& path);
 
-// The content of the file path of the host's current scene: a scene file
-// for .json (exact to the bit), glTF for .glb (binary) and .gltf. Throws
-// InputError for another extension or a scene the format cannot hold.
+// The content of the file path of the host's current scene (RecordHostScene),
+// by the writer of its extension: a scene file for .json (exact to the
+// bit), glTF for .glb (binary) and .gltf. Throws InputError for another
+// extension or a scene the format cannot hold.
 std::string FormatSceneOutput(const std::string& path);
 
 }  // namespace orvane::runner

@@ -24,6 +24,16 @@ void WriteLines(std::ostream& out, const std::vector<Finding>& findings) {
 
 }  // namespace
 
+void WriteItemsText(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits) {
+  out << "Selected items:\n";
+  if (items.empty()) out << "  (none)\n";
+  for (const ItemOutcome& item : items) {
+    out << (item.selectedAs == "inBranch" ? "    " : "  ") << item.name << ": " << item.text
+        << "\n";
+  }
+  out << "Splits: " << splits << (splits ? "" : " (nothing was split)") << "\n\n";
+}
+
 void WriteReportText(std::ostream& out, const ReportResult& result) {
   out << "Before the split:\n"
       << result.treeBefore << "\nAfter the split:\n"

@@ -8,6 +8,10 @@
 
 namespace orvane::runner {
 
+// "Selected items:", a line per item (a bone below a branch item indented
+// under it) with what became of it, and the number of splits.
+void WriteItemsText(std::ostream& out, const std::vector<ItemOutcome>& items, size_t splits);
+
 // Writes both trees, the scene's findings, then per mesh a heading ("Envelope
 // of S: 8 points", "2 envelopes of S: 8 points") and its lines (its
 // envelopes' first), each indented, a NOTE or FAIL marked so, and the run's

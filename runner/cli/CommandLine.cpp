@@ -1,0 +1,123 @@
+#include "runner/cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "runner/cli/BuiltInScenes.h"
+#include "runner/cli/CatchLadder.h"
+#include "runner/cli/ConvertCommand.h"
+#include "runner/cli/DemoCommand.h"
+#include "runner/cli/ShowCommand.h"
+#include "runner/cli/SplitCommand.h"
+#include "runner/formats/FileFormats.h"
+
+namespace orvane::runner {
+
+namespace {
+
+CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
+  CLI::App* command = app.add_subcommand(
+      "split",
+      "Split the chains after the selected bones with the Orvane command, check that every "
+      "weight and deformed point stayed where it was, and save the result.");
+  command->add_option("SCENE", split.scene,
+                      "The scene or rig file (default: the built-in demo arm).");
+  // Selection options take one value each time they are given, and add up.
+  auto addSelection = [&](const char* name, std::vector<std::string>& values, const char* help,
+                          const char* typeName) {
+    command->add_option(name, values, help)
+        ->type_name(typeName)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  addSelection("--select", split.selection.nodes, "Select the object of this full name.", "NAME");
+  addSelection("--branch", split.selection.branches,
+               "Select the object of this full name as a branch (its descendants).", "NAME");
+  addSelection("--vertices", split.selection.vertices,
+               "Select points of a mesh (sets the \"Vertex\" filter).", "MESH:I,J,...");
+  command->add_option("-o,--out", split.out,
+                      "Write the resulting scene here (only when every check passed): " +
+                          WrittenFormatsText() + ".");
+  command->add_flag("--trace", split.trace, "Print the host's journal of calls.");
+  command->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
+  command->add_flag("--force", split.force, "Allow OUT to be the scene file itself.");
+  // What the report decides and writes.
+  command->add_flag("--strict", split.strict,
+                    "Exit 1 on the NOTEs of the command's designed effector re-parenting.");
+  command->add_flag("--keep", split.keep, "Write OUT even when a check failed (exit 1).");
+  command->add_flag("--normalize", split.normalize,
+                    "Rescale weight rows that do not sum to 100 on load.");
+  command->add_option("--report-json", split.reportJson,
+                      "Also write the report as JSON (docs/report-format.md).");
+  command
+      ->add_option("--module", split.module,
+                   "The Orvane module to load (default: the one built with this runner).")
+      ->envname("ORVANE_MODULE")
+      ->capture_default_str();
+  return command;
+}
+
+CLI::App* AddShow(CLI::App& app, ShowOptions& show) {
+  CLI::App* command = app.add_subcommand("show", "Print the tree of " + ReadFormatsText() + ".");
+  command->add_option("SCENE", show.scene, "The scene or rig file.")->required();
+  command->add_flag("--outline", show.outline, "Names and kinds only, no numbers.");
+  command->add_option("-o,--out", show.out, "Also write the scene back out, as `split` saves it.");
+  command->add_flag("--force", show.force, "Allow OUT to be the scene file itself.");
+  return command;
+}
+
+CLI::App* AddConvert(CLI::App& app, ConvertOptions& convert) {
+  CLI::App* command = app.add_subcommand(
+      "convert", "Read " + ReadFormatsText() + " and write it in the format of OUT's extension: " +
+                     WrittenFormatsText() + ".");
+  command->add_option("IN", convert.in, "The scene or rig file.")->required();
+  command->add_option("OUT", convert.out, "The file to write; its extension picks the format.")
+      ->required();
+  command->add_flag("--force", convert.force, "Allow OUT to be IN itself.");
+  return command;
+}
+
+CLI::App* AddDemo(CLI::App& app, DemoOptions& demo) {
+  std::string names;
+  for (const std::string& name : BuiltInSceneNames()) names += (names.empty() ? "" : ", ") + name;
+  CLI::App* command =
+      app.add_subcommand("demo", "Print or write one of the built-in scenes (" + names + ").");
+  command
+      ->add_option("NAME", demo.name,
+                   "The built-in scene (" + names + "; the first is the demo `split` runs).")
+      ->capture_default_str();
+  command->add_option("-o,--out", demo.out, "Write the scene here instead of printing it.");
+  return command;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, const std::string& module) {
+  CLI::App app{"orvane: runs the Orvane plug-in's command on scene files in the stand-in host."};
+  app.require_subcommand(1, 1);
+  SplitOptions split;
+  split.module = module;
+  ShowOptions show;
+  ConvertOptions convert;
+  DemoOptions demo;
+  CLI::App* splitCommand = AddSplit(app, split);
+  CLI::App* showCommand = AddShow(app, show);
+  CLI::App* convertCommand = AddConvert(app, convert);
+  AddDemo(app, demo);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitInput;
+  }
+  if (*splitCommand) return RunSplit(split, std::cout, std::cerr);
+  if (*showCommand) return RunShow(show, std::cout, std::cerr);
+  if (*convertCommand) return RunConvert(convert, std::cout, std::cerr);
+  return RunDemo(demo, std::cout, std::cerr);
+}
+
+}  // namespace orvane::runner

@@ -1,0 +1,20 @@
+#include "runner/cli/ConvertCommand.h"
+
+#include "runner/cli/CatchLadder.h"
+#include "runner/cli/SceneFileCopy.h"
+#include "runner/common/Files.h"
+#include "runner/formats/SceneFiles.h"
+
+namespace orvane::runner {
+
+int RunConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+  return RunCaught(err, [&] {
+    CheckCopyOutput(options.in, options.out, options.force);
+    LoadSceneFile(options.in, out);
+    WriteFileAtomically(options.out, FormatSceneOutput(options.out));
+    out << "Wrote " << options.out << ".\n";
+    return kExitOk;
+  });
+}
+
+}  // namespace orvane::runner

@@ -1,0 +1,100 @@
+#include "runner/formats/FileFormats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "runner/common/Files.h"
+#include "runner/formats/assimp/RigImport.h"
+#include "runner/formats/gltf/GltfWrite.h"
+#include "runner/formats/json/JsonText.h"
+#include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/json/SceneJsonWrite.h"
+
+namespace orvane::runner {
+
+namespace {
+
+SceneInput ReadSceneFile(const std::string& path) {
+  return {ReadSceneJson(ParseJson(ReadTextFile(path), path), path), {}};
+}
+
+SceneInput ReadRigFile(const std::string& path) {
+  RigImport rig = ImportRig(path);
+  return {std::move(rig.record), std::move(rig.report)};
+}
+
+std::string WriteSceneFile(const SceneRecord& record) { return FormatJson(WriteSceneJson(record)); }
+
+std::string WriteGlb(const SceneRecord& record) { return WriteGltf(record, true); }
+
+std::string WriteGltfText(const SceneRecord& record) { return WriteGltf(record, false); }
+
+// Rig files are every format assimp reads with skins; help names the usual.
+constexpr char kRigFile[] = "a rig file (FBX, glTF, Collada, X...)";
+
+}  // namespace
+
+std::string ExtensionOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+const std::vector<FileFormat>& FileFormats() {
+  // extension, read as, written as, reader, writer
+  static const std::vector<FileFormat> formats = {
+      {".json", "a scene file", "the scene format", &ReadSceneFile, &WriteSceneFile},
+      {".glb", kRigFile, "glTF", &ReadRigFile, &WriteGlb},
+      {".gltf", kRigFile, "glTF", &ReadRigFile, &WriteGltfText},
+      {"", kRigFile, nullptr, &ReadRigFile, nullptr},
+  };
+  return formats;
+}
+
+const FileFormat& FormatOf(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  const std::vector<FileFormat>& formats = FileFormats();
+  auto it = std::find_if(formats.begin(), formats.end() - 1,
+                         [&](const FileFormat& f) { return ext == f.extension; });
+  return *it;
+}
+
+std::string WrittenFormatsText() {
+  // Rows of one format in a row are said together: ".glb or .gltf for glTF".
+  std::string text;
+  const std::vector<FileFormat>& formats = FileFormats();
+  for (size_t i = 0; i < formats.size();) {
+    if (!formats[i].write) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < formats.size() && formats[end].write &&
+           std::string(formats[end].writtenAs) == formats[i].writtenAs) {
+      ++end;
+    }
+    text += text.empty() ? "" : ", ";
+    for (size_t k = i; k < end; ++k) {
+      text += std::string(k == i ? "" : k + 1 == end ? " or " : ", ") + formats[k].extension;
+    }
+    text += std::string(" for ") + formats[i].writtenAs;
+    i = end;
+  }
+  return text;
+}
+
+std::string ReadFormatsText() {
+  // Each way of reading once, with the extensions that pick it; the last
+  // row's way is every other extension's.
+  std::string text;
+  const std::vector<FileFormat>& formats = FileFormats();
+  for (const FileFormat& f : formats) {
+    if (!*f.extension || f.read == formats.back().read) continue;
+    text += std::string(text.empty() ? "" : ", ") + f.readAs + " (" + f.extension + ")";
+  }
+  return text + " or " + formats.back().readAs;
+}
+
+}  // namespace orvane::runner

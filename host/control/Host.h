@@ -148,8 +148,11 @@ Pose MeshBindPose(const CRef& envelope);
 // in deformer order (a scene file that describes an envelope bound
 // elsewhere than where its objects now stand).
 void SetBindPoses(const CRef& envelope, const Pose& meshBind, const std::vector<Pose>& deformers);
-// The mesh's points in global space, deformed by its first envelope with
-// linear blend skinning; undeformed when it has none.
+// The mesh's points in global space, deformed by all of its envelopes as a
+// deformer stack: each envelope, in the order applied, skins the points that
+// the one before gave (linear blend skinning), the first starting from the
+// mesh's pose at its application. Undeformed when it has none. Linear in
+// points x deformers.
 std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh);
 
 // --- selection

@@ -1,4 +1,5 @@
 // The control face: building, inspecting and steering the stand-in scene.
+#include <algorithm>
 #include <cmath>
 
 #include "ControlFace.h"
@@ -317,21 +318,36 @@ std::vector<Eigen::Vector3d> DeformedPoints(const CRef& mesh) {
     for (size_t p = 0; p < points.size(); ++p) out[p] = g * points[p];
     return out;
   }
-  auto& e = *scene.At(m.mesh->envelopes.front()).envelope;
-  const std::vector<double>& weights = scene.Weights(e);
-  std::vector<Pose> skin;
-  for (size_t d = 0; d < e.deformers.size(); ++d) {
-    skin.push_back(scene.Global(e.deformers[d]) * e.bindPoses[d].inverse(Eigen::Affine));
-  }
-  const size_t count = e.deformers.size();
-  for (size_t p = 0; p < points.size(); ++p) {
-    Eigen::Vector3d rest = e.meshBind * points[p];
-    Eigen::Vector3d sum = Eigen::Vector3d::Zero();
-    for (size_t d = 0; d < count; ++d) {
-      double w = weights[p * count + d];
-      if (w != 0.0) sum += (w / 100.0) * (skin[d] * rest);
+  // A deformer stack: the first envelope skins the points from the mesh's
+  // pose at its application; each later one takes the points the one before
+  // gave, carried from that envelope's mesh pose to its own, and skins them
+  // again.
+  Pose from = Pose::Identity();
+  std::copy(points.begin(), points.end(), out.begin());
+  for (Id env : m.mesh->envelopes) {
+    auto& e = *scene.At(env).envelope;
+    const std::vector<double>& weights = scene.Weights(e);
+    std::vector<Pose> skin;
+    for (size_t d = 0; d < e.deformers.size(); ++d) {
+      skin.push_back(scene.Global(e.deformers[d]) * e.bindPoses[d].inverse(Eigen::Affine));
     }
-    out[p] = sum;
+    // The first envelope takes the points into the mesh's pose at its
+    // application; a later one carries them only when the mesh stood
+    // elsewhere, so that envelopes applied at one mesh pose add no rounding.
+    const bool first = env == m.mesh->envelopes.front();
+    const bool carried = first || e.meshBind.matrix() != from.matrix();
+    const Pose carry = first ? e.meshBind : e.meshBind * from.inverse(Eigen::Affine);
+    const size_t count = e.deformers.size();
+    for (size_t p = 0; p < points.size(); ++p) {
+      const Eigen::Vector3d rest = carried ? carry * out[p] : out[p];
+      Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+      for (size_t d = 0; d < count; ++d) {
+        double w = weights[p * count + d];
+        if (w != 0.0) sum += (w / 100.0) * (skin[d] * rest);
+      }
+      out[p] = sum;
+    }
+    from = e.meshBind;
   }
   return out;
 }

@@ -125,17 +125,29 @@ void Scene::DropDeformer(Id envelope, Id deformer) {
   e.bindPoses.erase(e.bindPoses.begin() + static_cast<long>(column));
 }
 
-// Every deformer goes back to its bind pose (the first envelope that names
-// it decides), parents before children, so each ends exactly at its pose.
+// Every deformer goes back to its bind pose, parents before children, so each
+// ends exactly at its pose. A deformer bound at different poses by several
+// envelopes takes the pose of the first mesh that names it in the scene's
+// depth-first order (a parent before its children, children in order), and
+// of that mesh's envelopes the first applied: a rule of the scene as it
+// stands, which anyone reading the scene can follow.
 void Scene::ResetActor() {
   std::unordered_map<Id, Affine> bind;
   std::vector<Id> order;
-  for (const auto& slot : objects_) {
-    if (!slot || !slot->envelope) continue;
-    const EnvelopeData& e = *slot->envelope;
-    for (size_t d = 0; d < e.deformers.size(); ++d) {
-      if (bind.emplace(e.deformers[d], e.bindPoses[d]).second) order.push_back(e.deformers[d]);
+  std::vector<Id> stack{sceneRoot};
+  while (!stack.empty()) {
+    const Id id = stack.back();
+    stack.pop_back();
+    const Object& o = At(id);
+    if (o.mesh) {
+      for (Id env : o.mesh->envelopes) {
+        const EnvelopeData& e = *At(env).envelope;
+        for (size_t d = 0; d < e.deformers.size(); ++d) {
+          if (bind.emplace(e.deformers[d], e.bindPoses[d]).second) order.push_back(e.deformers[d]);
+        }
+      }
     }
+    for (Id c = o.lastChild; c; c = At(c).prevSibling) stack.push_back(c);
   }
   std::unordered_map<Id, size_t> depth;
   for (Id d : order) {

@@ -70,6 +70,9 @@ struct EnvelopeData {
   std::vector<double> weights;
   std::vector<Affine> bindPoses;
   Affine meshBind = Affine::Identity();
+  // Where the last bind pose look-up found its deformer: the search starts
+  // just after it, so reading every deformer's bind pose in order is linear.
+  size_t bindHint = 0;
   std::unique_ptr<DefaultWeightsSource> pendingDefaults;  // null once computed or written
 };
 

@@ -370,6 +370,21 @@ static host::detail::EnvelopeData* EnvelopeOf(const CRef& ref) {
   return o && o->envelope ? o->envelope.get() : nullptr;
 }
 
+MATH::CTransformation Envelope::GetDeformerBindPose(const CRef& deformer) const {
+  Object* o = Live(*this);
+  if (!o) return MATH::CTransformation();
+  host::detail::EnvelopeData& e = *o->envelope;
+  const Object* d = host::detail::Resolve(deformer);
+  const size_t count = e.deformers.size();
+  for (size_t n = 0; d && n < count; ++n) {
+    const size_t i = (e.bindHint + 1 + n) % count;
+    if (e.deformers[i] != d->id) continue;
+    e.bindHint = i;
+    return host::detail::FromAffine(e.bindPoses[i]);
+  }
+  return MATH::CTransformation();
+}
+
 static std::string EnvelopeMesh(const CRef& ref) {
   auto* e = EnvelopeOf(ref);
   return e ? Name(e->mesh) : std::string();

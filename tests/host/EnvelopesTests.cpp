@@ -330,6 +330,62 @@ TEST_F(EnvelopeTest, DeformedPointsAreTheBindPointsAtRestAndFollowAMovedDeformer
                          host::DeformedPoints(mesh), 1e-12));
 }
 
+TEST_F(EnvelopeTest, SeveralEnvelopesOfAMeshDeformItOneAfterTheOtherInTheOrderApplied) {
+  // A moves the points, then B turns what A gave about B's own origin: the
+  // order shows, since turning first and moving after lands elsewhere.
+  CRef a = host::AddNull(host::SceneRoot(), "A", host::MakePose({0, 0, 0}));
+  CRef b = host::AddNull(host::SceneRoot(), "B", host::MakePose({1, 0, 0}));
+  CRef c = host::AddNull(host::SceneRoot(), "C", host::MakePose({0, 0, 0}));
+  const Pose meshPose = host::MakePose({0, 1, 0});
+  CRef mesh = PointMesh("Stacked", {{0, 0, 0}, {2, 0, 0}}, meshPose);
+  host::ApplyEnvelope(mesh, {a}, {100, 100});
+  host::ApplyEnvelope(mesh, {b, c}, {100, 0, 50, 50});
+  const std::vector<Vector3d> rest{{0, 1, 0}, {2, 1, 0}};
+  EXPECT_TRUE(PointsNear(rest, host::DeformedPoints(mesh), 1e-12));
+
+  const Vector3d t(0, 0, 3);
+  host::PutGlobal(a, host::MakePose(t));
+  const Pose bBind = host::Global(b);
+  const Pose bNow = bBind * host::MakePose({0, 0, 0}, {0, 0, 90});
+  host::PutGlobal(b, bNow);
+  const Pose bSkin = bNow * bBind.inverse(Eigen::Affine);
+  const Vector3d q0 = rest[0] + t, q1 = rest[1] + t;  // what A gives
+  EXPECT_TRUE(
+      PointsNear({bSkin * q0, 0.5 * (bSkin * q1) + 0.5 * q1}, host::DeformedPoints(mesh), 1e-12));
+
+  // The mesh moved between two applications: the second envelope takes the
+  // first one's points into its own mesh pose before it skins them.
+  CRef d = host::AddNull(host::SceneRoot(), "D");
+  CRef e = host::AddNull(host::SceneRoot(), "E");
+  CRef moved = PointMesh("Moved", {{1, 0, 0}}, host::MakePose({0, 0, 0}));
+  host::ApplyEnvelope(moved, {d}, {100});
+  host::PutGlobal(moved, host::MakePose({0, 5, 0}));
+  host::ApplyEnvelope(moved, {e}, {100});
+  EXPECT_TRUE(PointsNear({{1, 5, 0}}, host::DeformedPoints(moved), 1e-12));
+  host::PutGlobal(d, host::MakePose({2, 0, 0}));
+  EXPECT_TRUE(PointsNear({{3, 5, 0}}, host::DeformedPoints(moved), 1e-12));
+}
+
+TEST_F(EnvelopeTest, GetDeformerBindPoseReadsEachDeformersPoseAtApplication) {
+  CRef a = host::AddNull(host::SceneRoot(), "A", host::MakePose({1, 2, 3}, {0, 0, 30}));
+  CRef b = host::AddNull(host::SceneRoot(), "B", host::MakePose({4, 0, 0}));
+  CRef other = host::AddNull(host::SceneRoot(), "Other", host::MakePose({7, 7, 7}));
+  CRef mesh = MakeTube(host::SceneRoot(), "Skin", 0, 2, 3);
+  XSI::Envelope envelope;
+  ASSERT_TRUE(Apply(mesh, Array({a, b}), envelope).Succeeded());
+  const Pose aBind = host::Global(a), bBind = host::Global(b);
+  host::PutGlobal(a, host::MakePose({9, 9, 9}));
+  host::PutGlobal(b, host::MakePose({-9, 0, 0}, {45, 0, 0}));
+  // Any order of reading gives each its own pose.
+  for (const CRef& d : {b, a, a, b}) {
+    const Pose bind = host::ToPose(envelope.GetDeformerBindPose(d));
+    EXPECT_TRUE(PosesNear(d == a ? aBind : bBind, bind, 0.0));
+  }
+  // The identity for an object that is no deformer, and on an invalid envelope.
+  EXPECT_TRUE(host::ToPose(envelope.GetDeformerBindPose(other)).matrix().isIdentity(0.0));
+  EXPECT_TRUE(host::ToPose(XSI::Envelope().GetDeformerBindPose(a)).matrix().isIdentity(0.0));
+}
+
 TEST_F(EnvelopeTest, InjectedFaultsFailApplyEnvelopeAndPutArrayAndWriteNothing) {
   CRef a = host::AddNull(host::SceneRoot(), "A");
   CRef mesh = MakeTube(host::SceneRoot(), "Skin", 0, 2, 3);

@@ -266,19 +266,29 @@ TEST_F(ScriptTest, ResetActorBringsEveryDeformerBackToItsBindPoseParentsFirst) {
   EXPECT_GE(JournalIndex("Script ResetActor"), 0);
 }
 
-TEST_F(ScriptTest, ResetActorTakesTheFirstAppliedBindPoseOfADeformer) {
+TEST_F(ScriptTest, ResetActorTakesTheBindPoseOfTheFirstMeshInSceneOrderThenItsFirstEnvelope) {
+  // D bound at three poses: by Later's envelope (applied first), by the two
+  // envelopes of Earlier (applied after), Earlier standing first in the
+  // scene's depth-first order, under a model placed before Later.
   CRef d = host::AddNull(host::SceneRoot(), "D", host::MakePose({1, 0, 0}));
-  CRef first = MakeTube(host::SceneRoot(), "First", 0, 1, 2);
-  CRef second = MakeTube(host::SceneRoot(), "Second", 0, 1, 2);
-  CRef e1 = host::ApplyEnvelope(first, {d});
+  CRef model = host::AddModel(host::SceneRoot(), "Rig");
+  CRef later = MakeTube(host::SceneRoot(), "Later", 0, 1, 2);
+  CRef earlier = MakeTube(model, "Earlier", 0, 1, 2);
+  CRef laterEnvelope = host::ApplyEnvelope(later, {d});
   host::PutGlobal(d, host::MakePose({5, 0, 0}, {0, 0, 90}));
-  CRef e2 = host::ApplyEnvelope(second, {d});
+  CRef first = host::ApplyEnvelope(earlier, {d});
+  host::PutGlobal(d, host::MakePose({0, 3, 0}));
+  CRef second = host::ApplyEnvelope(earlier, {d});
   host::PutGlobal(d, host::MakePose({0, 7, 0}));
 
   EXPECT_TRUE(Ok(Execute("ResetActor")));
 
-  EXPECT_TRUE(PosesNear(host::BindPose(e1, 0), host::Global(d), 1e-12));
-  EXPECT_FALSE(PosesNear(host::BindPose(e2, 0), host::Global(d), 1e-3));
+  EXPECT_TRUE(PosesNear(host::BindPose(first, 0), host::Global(d), 1e-12));
+  EXPECT_FALSE(PosesNear(host::BindPose(second, 0), host::Global(d), 1e-3));
+  EXPECT_FALSE(PosesNear(host::BindPose(laterEnvelope, 0), host::Global(d), 1e-3));
+  // The other envelopes keep the poses they were bound at.
+  EXPECT_TRUE(PosesNear(host::MakePose({0, 3, 0}), host::BindPose(second, 0), 1e-12));
+  EXPECT_TRUE(PosesNear(host::MakePose({1, 0, 0}), host::BindPose(laterEnvelope, 0), 1e-12));
 }
 
 }  // namespace

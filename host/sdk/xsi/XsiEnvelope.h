@@ -41,6 +41,11 @@ class Envelope : public ProjectItem {
   CRefArray GetDeformers() const;
   CClusterPropertyElementArray GetWeights(double time = DBL_MAX) const;
   CClusterElementArray GetElements(double time = DBL_MAX) const;
+  // The global pose deformer had when this envelope was applied (its bind
+  // pose in this envelope); the identity when deformer is none of the
+  // envelope's deformers or the envelope is invalid. Constant time after
+  // the deformer is found in the envelope's list.
+  MATH::CTransformation GetDeformerBindPose(const CRef& deformer) const;
 
  protected:
   siClassID WrapperClass() const override { return siEnvelopeID; }

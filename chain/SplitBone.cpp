@@ -84,6 +84,14 @@ SplitOutcome SplitBone(Application& application, const CRef& object,
   const LONG k = bone.GetIndex();
   if (!(k < count)) return SplitOutcome::NotSplit;  // the last bone is never split
 
+  const CString head =
+      CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) + CString(L": ");
+  CString refused;
+  if (envelopes.check && !envelopes.check(root, refused)) {
+    LogModuleError(application, head + refused + CString(L"; the chain is left as it was."));
+    return SplitOutcome::Failed;
+  }
+
   CRefArray upperOld;
   CRefArray lowerOld;
   upperOld.Add(root.GetRef());
@@ -103,9 +111,6 @@ SplitOutcome SplitBone(Application& application, const CRef& object,
   CRefArray lowerNew;
   CRef newLowerRoot;
   BuildLowerChain(lowerNew, lowerOld, newUpperRoot, newLowerRoot);
-
-  const CString head =
-      CString(L"could not split the chain at bone ") + Quoted(bone.GetFullName()) + CString(L": ");
 
   // Nothing is handed over unless the host built every new element: the
   // children and envelopes could not all move, and the old chain's deletion

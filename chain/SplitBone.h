@@ -13,6 +13,10 @@ namespace orvane {
 // The envelope side of a split, supplied by the caller that owns the
 // snapshots.
 struct EnvelopeHandOver {
+  // Checks, reading only, that the envelopes bound to oldRoot's chain can be
+  // rebuilt where they were bound; false, with failure saying why, refuses
+  // the split before anything changes. None: no check.
+  std::function<bool(const XSI::ChainRoot& oldRoot, XSI::CString& failure)> check;
   // Rebinds every envelope bound to oldRoot's chain from oldElements to the
   // index-aligned newElements, with extraDeformers added; false, with
   // failure saying why, when a mesh could not be rebound.
@@ -40,7 +44,9 @@ enum class SplitOutcome {
 // envelopes, reads the old names, deletes the old chain and last gives each
 // new element its old element's name.
 //
-// One split is one transaction: when the build is incomplete, a child
+// A split whose envelopes cannot be rebuilt where they were bound
+// (envelopes.check) is refused before anything is built, with one error
+// line. One split is one transaction: when the build is incomplete, a child
 // cannot be moved, an envelope cannot be rebound or the old chain cannot be
 // deleted, everything done so far is undone in reverse order (envelopes,
 // children with their global poses, references, the new chains), nothing is

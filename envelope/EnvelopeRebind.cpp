@@ -124,6 +124,7 @@ bool EnvelopeSnapshot::Rebind(const CRefArray& newElements, const CRefArray& old
 }
 
 void EnvelopeSnapshot::Commit() {
+  rebound = rebound || holdsPrevious_;
   previous_.clear();
   holdsPrevious_ = false;
   heldNow_ = CString();
@@ -143,6 +144,7 @@ bool EnvelopeSnapshot::Revert(CString& failure) {
   }
   if (outcome != Outcome::Applied) return false;
   envelopes = std::move(previous_);
+  holdsPrevious_ = false;  // undone, so not counted as rebound
   Commit();
   return true;
 }
@@ -216,6 +218,10 @@ EnvelopeSnapshot::Outcome EnvelopeSnapshot::ApplyEnvelopes(
     }
     RecordedEnvelope now;
     now.deformers = newDeformers;
+    now.bindPoses.reserve(static_cast<size_t>(newCount > 0 ? newCount : 0));
+    for (LONG n = 0; n < newCount; ++n) {
+      now.bindPoses.push_back(envelope.GetDeformerBindPose(newDeformers[n]));
+    }
     now.weights = std::move(working);
     applied.push_back(std::move(now));
   }

@@ -11,13 +11,19 @@ EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef)
     : EnvelopeSnapshot(meshRef, X3DObject(meshRef).GetEnvelopes()) {}
 
 EnvelopeSnapshot::EnvelopeSnapshot(const CRef& meshRef, const CRefArray& found) : mesh(meshRef) {
-  for (LONG i = 0; i < found.GetCount(); ++i) {
-    Envelope envelope(found[i]);
-    RecordedEnvelope recorded;
-    recorded.deformers = envelope.GetDeformers();
-    recorded.weights = envelope.GetWeights(kEnvelopeTime).GetArray();
-    envelopes.push_back(std::move(recorded));
+  for (LONG i = 0; i < found.GetCount(); ++i)
+    envelopes.push_back(RecordEnvelope(Envelope(found[i])));
+}
+
+RecordedEnvelope RecordEnvelope(const Envelope& envelope) {
+  RecordedEnvelope recorded;
+  recorded.deformers = envelope.GetDeformers();
+  recorded.bindPoses.reserve(static_cast<size_t>(recorded.deformers.GetCount()));
+  for (LONG d = 0; d < recorded.deformers.GetCount(); ++d) {
+    recorded.bindPoses.push_back(envelope.GetDeformerBindPose(recorded.deformers[d]));
   }
+  recorded.weights = envelope.GetWeights(kEnvelopeTime).GetArray();
+  return recorded;
 }
 
 bool EnvelopeSnapshot::HasDeformer(const CRef& object) const {

@@ -10,12 +10,18 @@
 
 namespace orvane {
 
-// One envelope of a mesh: its deformers in envelope order and its weights,
-// element-major (element x deformer count + deformer position).
+// One envelope of a mesh: its deformers in envelope order, each one's bind
+// pose in this envelope at the same position, and its weights, element-major
+// (element x deformer count + deformer position).
 struct RecordedEnvelope {
   XSI::CRefArray deformers;
+  std::vector<XSI::MATH::CTransformation> bindPoses;
   XSI::CDoubleArray weights;
 };
+
+// Reads the deformers, their bind poses and the weights of envelope.
+// Linear in its deformers and weights.
+RecordedEnvelope RecordEnvelope(const XSI::Envelope& envelope);
 
 class EnvelopeSnapshot {
  public:
@@ -44,7 +50,8 @@ class EnvelopeSnapshot {
   // the mesh holds now.
   bool Rebind(const XSI::CRefArray& newElements, const XSI::CRefArray& oldElements,
               const XSI::CRefArray& extraDeformers, XSI::CString& failure);
-  // Forgets the envelopes held since the last Rebind.
+  // Forgets the envelopes held since the last Rebind; after a Commit that
+  // kept a rebind, rebound is true.
   void Commit();
   // Gives the mesh back the envelopes it had before the last Rebind, with
   // their weights bit for bit, and the snapshot describes them again. False
@@ -53,6 +60,8 @@ class EnvelopeSnapshot {
 
   XSI::CRef mesh;
   std::vector<RecordedEnvelope> envelopes;
+  // True once a split of the run has kept a rebind of this mesh.
+  bool rebound = false;
 
  private:
   // Replaces every envelope of the mesh by one per target list, in order,

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "binding/ScriptLine.h"
+#include "chain/ElementIndex.h"
 #include "chain/LowerChain.h"
 #include "chain/SplitBone.h"
 #include "chain/UpperChain.h"
+#include "envelope/BindPoseCheck.h"
 #include "envelope/EnvelopeRebind.h"
 
 namespace orvane {
@@ -51,8 +53,13 @@ void SplitJob::Run(const CRefArray& objects) {
     pendingBones.Remove(object);
     SplitBone(object);
   }
-  // A run that split nothing leaves every pose as it found it.
-  if (splitCount == 0) RestoreDeformerPoses();
+  // A run that split nothing leaves every pose as it found it; otherwise
+  // each split that was undone or refused gets its own poses back.
+  if (splitCount == 0) {
+    RestoreDeformerPoses();
+  } else {
+    RestoreUndonePoses();
+  }
   RestoreSelection();
 }
 
@@ -116,8 +123,52 @@ void SplitJob::RestoreDeformerPoses() {
   }
 }
 
+void SplitJob::MarkPosesOfUndoneSplit(const CRef& object) {
+  ChainBone bone(object);
+  if (!bone.IsValid()) return;
+  const ChainRoot root = bone.GetRoot();
+  if (!root.IsValid()) return;
+  std::vector<const EnvelopeSnapshot*> bound;
+  for (const auto& snapshot : snapshots) {
+    if (snapshot && snapshot->IsBoundToChain(root)) bound.push_back(snapshot.get());
+  }
+  undonePoses.resize(deformerPoses.size(), false);
+  for (size_t i = 0; i < deformerPoses.size(); ++i) {
+    const CRef& deformer = deformerPoses[i].first;
+    if (undonePoses[i] || !X3DObject(deformer).IsValid()) continue;
+    bool own = IsElementOfChain(deformer, root.GetRef());
+    for (CRef p = SIObject(deformer).GetParent(); !own && p.IsValid();
+         p = SIObject(p).GetParent()) {
+      own = p == root.GetRef();
+    }
+    for (size_t b = 0; !own && b < bound.size(); ++b) own = bound[b]->HasDeformer(deformer);
+    undonePoses[i] = own;
+  }
+}
+
+void SplitJob::RestoreUndonePoses() {
+  for (size_t i = 0; i < deformerPoses.size() && i < undonePoses.size(); ++i) {
+    if (!undonePoses[i]) continue;
+    const auto& [deformer, pose] = deformerPoses[i];
+    X3DObject object(deformer);
+    if (!object.IsValid()) continue;
+    bool kept = false;
+    for (size_t s = 0; !kept && s < snapshots.size(); ++s) {
+      kept = snapshots[s] && snapshots[s]->rebound && snapshots[s]->HasDeformer(deformer);
+    }
+    if (!kept) object.GetKinematics().GetGlobal().PutTransform(pose, kCurrentTime);
+  }
+}
+
+bool SplitJob::CheckBindPoses(const ChainRoot& oldRoot, CString& failure) const {
+  return orvane::CheckBindPoses(snapshots, oldRoot, failure);
+}
+
 void SplitJob::SplitBone(const CRef& object) {
   EnvelopeHandOver envelopes;
+  envelopes.check = [this](const ChainRoot& oldRoot, CString& failure) {
+    return CheckBindPoses(oldRoot, failure);
+  };
   envelopes.rebind = [this](const ChainRoot& oldRoot, const CRefArray& newElements,
                             const CRefArray& oldElements, const CRefArray& extraDeformers,
                             CString& failure) {
@@ -131,6 +182,7 @@ void SplitJob::SplitBone(const CRef& object) {
       break;
     case SplitOutcome::Failed:
       splitFailed = true;
+      MarkPosesOfUndoneSplit(object);
       break;
     case SplitOutcome::NotSplit:
       break;

@@ -4,8 +4,9 @@
 // A job is created empty, runs once and is destroyed: Run checks that
 // something can be split, records the deformers' poses, resets the actor,
 // saves the selection, snapshots every enveloped mesh, splits each pending
-// object in turn, puts the poses back when no split succeeded, and restores
-// the selection. The members that build, split
+// object in turn, puts back the poses that the reset changed for the splits
+// that were undone or refused (every pose when no split succeeded), and
+// restores the selection. The members that build, split
 // and rebind hand the job's state to the functions of chain/ and envelope/
 // that do the work.
 #pragma once
@@ -48,6 +49,15 @@ class SplitJob {
   void RecordDeformerPoses(const XSI::CRefArray& meshes);
   // Puts every recorded pose back, in the recorded order.
   void RestoreDeformerPoses();
+  // Marks for RestoreUndonePoses the recorded poses of the split of object's
+  // chain that was undone or refused: its elements, the deformers in its
+  // root's branch and every deformer of the meshes bound to it. Linear in
+  // the recorded poses times the deformers of those meshes.
+  void MarkPosesOfUndoneSplit(const XSI::CRef& object);
+  // Puts back, in the recorded order, every marked pose, except on a
+  // deformer of a mesh that a kept split re-enveloped: that mesh was bound
+  // again with the deformer where it stands.
+  void RestoreUndonePoses();
 
   // Splits the chain of object after it when object is a chain bone that is
   // not its chain's last; passes over anything else (SplitBone of chain/).
@@ -74,6 +84,10 @@ class SplitJob {
   void BuildLowerChain(XSI::CRefArray& lowerNew, const XSI::CRefArray& lowerOld,
                        const XSI::X3DObject& newUpperRoot, XSI::CRef& newLowerRoot);
 
+  // True when every envelope bound to the old chain can be rebuilt at its
+  // own bind poses (CheckBindPoses of envelope/); failure says why not.
+  bool CheckBindPoses(const XSI::ChainRoot& oldRoot, XSI::CString& failure) const;
+
   // Rebinds every snapshot bound to the old chain to the new elements, in
   // snapshot order, up to the first mesh that could not be rebound (which
   // then has its recorded envelopes back); failure says which. The rebinds
@@ -92,6 +106,9 @@ class SplitJob {
   std::vector<std::unique_ptr<EnvelopeSnapshot>> snapshots;
   // Every deformer's global pose before the actor was reset.
   std::vector<std::pair<XSI::CRef, XSI::MATH::CTransformation>> deformerPoses;
+  // For each entry of deformerPoses, whether a split that was undone or
+  // refused needs it back.
+  std::vector<bool> undonePoses;
   // Set when a split of this run was undone; the command then reports
   // failure.
   bool splitFailed = false;

@@ -1,6 +1,7 @@
 // SplitBone (chain/SplitBone.cpp) on a host that fails half-way through a
 // split: nothing the scene held is lost, the log names what failed, and the
 // command reports the failure.
+#include <functional>
 #include <map>
 
 #include "Fixtures.h"
@@ -335,6 +336,128 @@ TEST_F(SplitFaultTest, APosedRigWhoseOnlySplitFailsIsAsItWas) {
   Scene s = MakeTwoMeshScene();
   Bend({s.arm.bones[0], s.arm.bones[1], s.arm.bones[2]}, 20.0);
   host::Select(s.arm.bones[1]);
+  const SceneState before = CaptureScene();
+  host::FailCall(host::Operation::Add2DChain, 1);
+
+  EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+  EXPECT_EQ(JournalLines("Script ResetActor").size(), 1u);
+  EXPECT_TRUE(ScenesEqual(before, CaptureScene()));
+  EXPECT_EQ(Errors().size(), 1u);
+}
+
+// Two bent characters, one split kept and one undone, in either order: the
+// undone one gets back every pose the actor reset moved, whether it failed
+// late or was refused before anything was built, so its error line is
+// true; the kept one stays at its bind pose, where its meshes were bound
+// again.
+TEST_F(SplitFaultTest, AnUndoneSplitGetsItsOwnPosesBackWhenAnotherSplitOfTheRunIsKept) {
+  struct Case {
+    const char* rule;
+    bool undoneFirst;
+    std::function<void(const SkinnedArm& undone)> spoil;
+  };
+  const Case cases[] = {
+      {"the second fails late", false,
+       [](const SkinnedArm&) { host::FailCall(host::Operation::DeleteObj, 2); }},
+      {"the first fails late", true,
+       [](const SkinnedArm&) { host::FailCall(host::Operation::DeleteObj, 1); }},
+      {"the second is refused: its mesh's second envelope was bound bent", false,
+       [](const SkinnedArm& undone) {
+         host::ApplyEnvelope(undone.mesh, {undone.bones[1], undone.bones[2]},
+                             DistinctWeights(host::Points(undone.mesh).size(), 2));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    SkinnedArm kept = MakeSkinnedArm(host::SceneRoot(), "A");
+    SkinnedArm undone = MakeSkinnedArm(host::SceneRoot(), "C");
+    host::AddNull(undone.bones[0], "CN", host::MakePose({3, -1, 0}));
+    std::map<std::string, Pose> keptBind{{"AR", host::Global(kept.root)}};
+    for (const CRef& o : host::Descendants(kept.root)) keptBind[host::Name(o)] = host::Global(o);
+    const std::vector<Vector3d> keptRest = host::DeformedPoints(kept.mesh);
+    Bend({kept.bones[0], kept.bones[1]}, 20.0);
+    Bend({undone.bones[0], undone.bones[1], undone.bones[2]}, 25.0);
+    if (c.undoneFirst) host::Select(undone.bones[1]);
+    host::Select(kept.bones[1]);
+    if (!c.undoneFirst) host::Select(undone.bones[1]);
+    c.spoil(undone);
+    const SceneState before = CaptureScene();
+    host::ClearLog();
+
+    EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+    EXPECT_TRUE(ScenesEqual(OnlyNamed(before, "C"), OnlyNamed(CaptureScene(), "C")));
+    EXPECT_FALSE(host::Exists(kept.root)) << "the kept chain was not split";
+    for (const char* name : {"AR", "AB1", "AB2", "AB3"}) {
+      EXPECT_TRUE(PosesNear(keptBind[name], host::Global(host::Find(name)))) << name;
+    }
+    EXPECT_TRUE(PointsNear(keptRest, host::DeformedPoints(kept.mesh), 1e-9));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("bone \"CB2\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the chain is left as it was."), std::string::npos) << errors[0];
+  }
+}
+
+// A split undone late, and a second selected bone of the same chain after
+// it: that bone still splits the old chain, which the undo left whole, and
+// every weight is carried over by name.
+TEST_F(SplitFaultTest, AfterAnUndoneSplitASecondBoneOfTheSameChainStillSplits) {
+  Scene s = MakeScene();
+  const std::vector<double> weights = host::Weights(s.arm.envelope);
+  host::Select(s.arm.bones[0]);
+  host::Select(s.arm.bones[1]);
+  host::ClearLog();
+  host::FailCall(host::Operation::DeleteObj, 1);
+
+  EXPECT_EQ(RunOrvane(), XSI::CStatus::Fail);
+
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bone \"B1\""), std::string::npos) << errors[0];
+  EXPECT_FALSE(host::Exists(s.arm.root)) << "the second bone did not split the old chain";
+  EXPECT_EQ(host::Bones(host::Find("R")).size(), 2u);
+  EXPECT_EQ(host::Bones(host::ChainRootOf(host::Find("B3"))).size(), 1u);
+  EXPECT_EQ(host::Name(host::Parent(host::Find("N1"))), "B1");
+  ASSERT_EQ(host::Envelopes(s.arm.mesh).size(), 1u);
+  const CRef envelope = host::Envelopes(s.arm.mesh)[0];
+  const std::vector<CRef> now = host::Deformers(envelope);
+  const std::vector<double> after = host::Weights(envelope);
+  const char* names[] = {"R", "B1", "B2", "B3", "E"};
+  const size_t points = host::Points(s.arm.mesh).size();
+  for (size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(names[k]);
+    size_t n = 0;
+    while (n < now.size() && host::Name(now[n]) != names[k]) ++n;
+    ASSERT_LT(n, now.size());
+    for (size_t e = 0; e < points; ++e) EXPECT_EQ(weights[e * 5 + k], after[e * now.size() + n]);
+  }
+  EXPECT_TRUE(PointsNear(s.rest, host::DeformedPoints(s.arm.mesh), 1e-9));
+}
+
+// A posed rig whose only split fails, with an envelope that lists children
+// before their parents and a null that only the mesh's second envelope
+// uses: every pose the reset moved goes back, parents first.
+TEST_F(SplitFaultTest, AFailedRunPutsBackEveryPoseWhateverTheEnvelopesListOrder) {
+  SkinnedArm arm;
+  arm.root = MakeChain(host::SceneRoot(), 3);
+  arm.bones = host::Bones(arm.root);
+  arm.effector = host::Effector(arm.root);
+  arm.mesh = MakeTube(host::SceneRoot(), "Skin", 0.0, 6.0, 6);
+  const std::vector<CRef> childrenFirst{arm.effector, arm.bones[2], arm.bones[1], arm.bones[0],
+                                        arm.root};
+  host::ApplyEnvelope(arm.mesh, childrenFirst,
+                      DistinctWeights(host::Points(arm.mesh).size(), childrenFirst.size()));
+  CRef holder = host::AddNull(arm.bones[1], "Holder", host::MakePose({3, 2, 0}));
+  CRef n = host::AddNull(holder, "N", host::MakePose({4, 2, 0}, {0, 0, 30}));
+  host::ApplyEnvelope(arm.mesh, {n, arm.bones[2]},
+                      DistinctWeights(host::Points(arm.mesh).size(), 2));
+  Bend({arm.bones[0], arm.bones[1], arm.bones[2]}, 20.0);
+  host::PutGlobal(arm.effector, host::MakePose({1, 5, 0}, {0, 30, 0}));
+  host::PutGlobal(n, host::MakePose({0, 0, 4}, {90, 0, 0}, {2, 2, 2}));
+  host::Select(arm.bones[1]);
   const SceneState before = CaptureScene();
   host::FailCall(host::Operation::Add2DChain, 1);
 

@@ -133,5 +133,37 @@ TEST_F(EmptyRunTest, NothingSplittableChangesNothing) {
   }
 }
 
+// The check for something to split reads the whole selection: a null or a
+// mesh selected first and a bone after it still split that bone, and the
+// run says nothing.
+TEST_F(EmptyRunTest, AnObjectThatCannotSplitSelectedBeforeABoneLeavesTheBoneToSplit) {
+  struct Case {
+    const char* rule;
+    std::function<CRef(const SkinnedArm&)> first;
+  };
+  const Case cases[] = {
+      {"a null first",
+       [](const SkinnedArm&) { return host::AddNull(host::SceneRoot(), "Marker"); }},
+      {"a mesh first", [](const SkinnedArm& arm) { return arm.mesh; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    host::ResetScene();
+    SkinnedArm arm = MakeSkinnedArm();
+    const std::vector<Vector3d> rest = host::DeformedPoints(arm.mesh);
+    host::Select(c.first(arm));
+    host::Select(arm.bones[1]);
+    host::ClearLog();
+
+    EXPECT_EQ(RunOrvane(), XSI::CStatus::OK);
+
+    EXPECT_TRUE(host::Log().empty());
+    EXPECT_FALSE(host::Exists(arm.root)) << "the chain was not split";
+    EXPECT_EQ(host::Bones(host::Find("R")).size(), 2u);
+    EXPECT_EQ(host::Bones(host::ChainRootOf(host::Find("B3"))).size(), 1u);
+    EXPECT_TRUE(PointsNear(rest, host::DeformedPoints(arm.mesh), 1e-9));
+  }
+}
+
 }  // namespace
 }  // namespace orvane_test

@@ -137,8 +137,11 @@ TEST(ReportEnvelopes, ACleanSplitChecksEveryEnvelopeAndPasses) {
       "  Envelope 2 of M.S: (new)                   -> M.eff   (chain M.R)     largest weight 0\n"
       "  Envelope 2 of M.S: (new)                   -> M.root1 (chain M.root1) largest weight 0\n"
       "  deformed points at rest: largest move 0 (limit 2.69e-09)\n"
-      "  deformed points in the test pose: largest move 0 (limit 2.69e-09)\n"))
+      "  deformed points in the test pose: largest move "))
       << r.text;
+  // The test pose deforms the points through both envelopes, one after the
+  // other, so rounding may show there, far below the limit.
+  EXPECT_TRUE(Has(r.text, " (limit 2.69e-09)\n\nAll checks passed")) << r.text;
 
   const json& mesh = r.doc["meshes"][0];
   EXPECT_EQ(mesh["envelopes"], 2);
@@ -165,10 +168,14 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
   ASSERT_TRUE(split.commandSucceeded);
   const Reported r = Report(split);
   EXPECT_FALSE(r.passed) << r.text;
-  ASSERT_EQ(r.fails.size(), 1u) << r.text;
+  // The spoiled weight, and the points that the second envelope moves with
+  // it, at rest and in the test pose.
+  ASSERT_EQ(r.fails.size(), 3u) << r.text;
   EXPECT_EQ(r.fails[0],
             "Envelope 2 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)     largest weight "
             "difference 1");
+  EXPECT_EQ(r.fails[1].rfind("M.S: deformed points at rest: largest move ", 0), 0u);
+  EXPECT_EQ(r.fails[2].rfind("M.S: deformed points in the test pose: largest move ", 0), 0u);
   EXPECT_TRUE(Has(r.text, "  FAIL: " + r.fails[0] + "\n")) << r.text;
   // The first envelope is untouched.
   EXPECT_TRUE(Has(r.text,
@@ -191,7 +198,7 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
       EXPECT_EQ(d.verdict, spoiled ? Verdict::Fail : Verdict::Pass) << d.oldName;
     }
   }
-  EXPECT_EQ(r.doc["fails"], json::array({r.fails[0]}));
+  EXPECT_EQ(r.doc["fails"][0], r.fails[0]);
 }
 
 TEST(ReportEnvelopes, ABoneTurnedAfterTheSplitIsNamedOnceForAllEnvelopes) {

@@ -15,6 +15,11 @@ namespace orvane::runner {
 
 namespace {
 
+// What --force allows, the same for every command that writes a scene.
+constexpr const char* kForceHelp =
+    "Allow OUT to be the input file itself or a read-only file, and write a file of several "
+    "hard links in place.";
+
 CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
   CLI::App* command = app.add_subcommand(
       "split",
@@ -40,7 +45,7 @@ CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
                           WrittenFormatsText() + ".");
   command->add_flag("--trace", split.trace, "Print the host's journal of calls.");
   command->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
-  command->add_flag("--force", split.force, "Allow OUT to be the scene file itself.");
+  command->add_flag("--force", split.force, kForceHelp);
   // What the report decides and writes.
   command->add_flag("--strict", split.strict,
                     "Exit 1 on the NOTEs of the command's designed effector re-parenting.");
@@ -62,7 +67,7 @@ CLI::App* AddShow(CLI::App& app, ShowOptions& show) {
   command->add_option("SCENE", show.scene, "The scene or rig file.")->required();
   command->add_flag("--outline", show.outline, "Names and kinds only, no numbers.");
   command->add_option("-o,--out", show.out, "Also write the scene back out, as `split` saves it.");
-  command->add_flag("--force", show.force, "Allow OUT to be the scene file itself.");
+  command->add_flag("--force", show.force, kForceHelp);
   return command;
 }
 
@@ -73,7 +78,7 @@ CLI::App* AddConvert(CLI::App& app, ConvertOptions& convert) {
   command->add_option("IN", convert.in, "The scene or rig file.")->required();
   command->add_option("OUT", convert.out, "The file to write; its extension picks the format.")
       ->required();
-  command->add_flag("--force", convert.force, "Allow OUT to be IN itself.");
+  command->add_flag("--force", convert.force, kForceHelp);
   return command;
 }
 

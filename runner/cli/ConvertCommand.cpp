@@ -3,15 +3,18 @@
 #include "runner/cli/CatchLadder.h"
 #include "runner/cli/SceneFileCopy.h"
 #include "runner/common/Files.h"
+#include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
 
 namespace orvane::runner {
 
-int RunConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+int RunConvert(const ConvertOptions& options, std::ostream& terminal, std::ostream& err) {
+  // Names in the import report are shown escaped.
+  PrintableLines out(terminal);
   return RunCaught(err, [&] {
     CheckCopyOutput(options.in, options.out, options.force);
     LoadSceneFile(options.in, out);
-    WriteFileAtomically(options.out, FormatSceneOutput(options.out));
+    WriteFileAtomically(options.out, FormatSceneOutput(options.out), options.force);
     out << "Wrote " << options.out << ".\n";
     return kExitOk;
   });

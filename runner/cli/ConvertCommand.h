@@ -12,7 +12,7 @@ namespace orvane::runner {
 struct ConvertOptions {
   std::string in;      // the scene or rig file
   std::string out;     // the file to write; its extension picks the format
-  bool force = false;  // allow out to be in
+  bool force = false;  // allow out to be in, read-only or hard-linked
 };
 
 // Checks out before reading (its place, its format, not in unless force),

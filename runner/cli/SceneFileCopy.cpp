@@ -8,7 +8,7 @@
 namespace orvane::runner {
 
 void CheckCopyOutput(const std::string& in, const std::string& out, bool force) {
-  CheckOutputPath(out);
+  CheckOutputPath(out, force);
   CheckOutputFormat(out);
   if (!force && SameFile(out, in)) {
     throw InputError(out + ": refusing to overwrite the scene file (give --force to do so)");

@@ -3,17 +3,21 @@
 #include "runner/cli/CatchLadder.h"
 #include "runner/cli/SceneFileCopy.h"
 #include "runner/common/Files.h"
+#include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
 #include "runner/report/Tree.h"
 
 namespace orvane::runner {
 
-int RunShow(const ShowOptions& options, std::ostream& out, std::ostream& err) {
+int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& err) {
+  // Names in the tree and the import report are shown escaped.
+  PrintableLines out(terminal);
   return RunCaught(err, [&] {
     if (!options.out.empty()) CheckCopyOutput(options.scene, options.out, options.force);
     LoadSceneFile(options.scene, out);
     out << RenderTree(!options.outline);
-    if (!options.out.empty()) WriteFileAtomically(options.out, FormatSceneOutput(options.out));
+    if (!options.out.empty())
+      WriteFileAtomically(options.out, FormatSceneOutput(options.out), options.force);
     return kExitOk;
   });
 }

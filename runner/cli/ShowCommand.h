@@ -13,7 +13,7 @@ struct ShowOptions {
   std::string scene;     // the scene or rig file
   bool outline = false;  // names and kinds only, no numbers
   std::string out;       // also write the scene here; empty: not written
-  bool force = false;    // allow out to be the scene file
+  bool force = false;    // allow out to be the scene file, read-only or hard-linked
 };
 
 // Checks out before reading (its place, its format, not the scene file

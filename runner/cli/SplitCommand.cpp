@@ -5,6 +5,7 @@
 #include "control/Host.h"
 #include "runner/cli/BuiltInScenes.h"
 #include "runner/common/Files.h"
+#include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/SceneJsonRead.h"
@@ -41,7 +42,7 @@ const char* Severity(int severity) {
 
 void CheckOutputs(const SplitOptions& options) {
   for (const std::string* path : {&options.out, &options.svg, &options.reportJson}) {
-    if (!path->empty()) CheckOutputPath(*path);
+    if (!path->empty()) CheckOutputPath(*path, options.force);
   }
   if (!options.out.empty() && !options.svg.empty() && SameFile(options.out, options.svg)) {
     throw InputError(Printable(options.svg) + ": the picture and the scene would go to one file");
@@ -69,7 +70,9 @@ void CheckOutputs(const SplitOptions& options) {
 
 }  // namespace
 
-int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) {
+int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& err) {
+  // Names in the report are shown escaped, whatever part of it prints them.
+  PrintableLines out(terminal);
   return RunCaught(err, [&] {
     CheckOutputs(options);
     const std::string source = options.scene.empty() ? "demo scene (arm)" : options.scene;
@@ -136,12 +139,12 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
     WriteVerdictText(out, report.result);
     report.exitCode = passed ? kExitOk : kExitFailed;
     if (!options.svg.empty()) {
-      WriteFileAtomically(options.svg, RenderSvg(before, after));
+      WriteFileAtomically(options.svg, RenderSvg(before, after), options.force);
       out << "Wrote the picture to " << options.svg << ".\n";
     }
     if (!options.out.empty()) {
       if (passed || options.keep) {
-        WriteFileAtomically(options.out, saved);
+        WriteFileAtomically(options.out, saved, options.force);
         report.output = options.out;
         report.kept = !passed;
         out << "Wrote the resulting scene to " << options.out
@@ -152,7 +155,7 @@ int RunSplit(const SplitOptions& options, std::ostream& out, std::ostream& err) 
       }
     }
     if (!options.reportJson.empty()) {
-      WriteFileAtomically(options.reportJson, FormatReportJson(report));
+      WriteFileAtomically(options.reportJson, FormatReportJson(report), options.force);
       out << "Wrote the report to " << options.reportJson << ".\n";
     }
     return passed ? kExitOk : kExitFailed;

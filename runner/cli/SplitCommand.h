@@ -18,7 +18,7 @@ struct SplitOptions {
   std::string svg;             // the picture; empty: not drawn
   std::string module;          // the path of Orvane.so
   bool trace = false;          // print the host journal
-  bool force = false;          // allow out to be the scene file
+  bool force = false;          // allow an output to be the scene file, read-only or hard-linked
   bool strict = false;         // the command's designed effector NOTEs fail the run
   bool keep = false;           // write out even when a check failed
   bool normalize = false;      // rescale weight rows to 100 on load

@@ -7,6 +7,17 @@
 
 namespace orvane::runner {
 
+namespace {
+
+// The marks and the embeddings, overrides and isolates of the Unicode
+// bidirectional algorithm: shown raw, they reorder the text around them.
+bool IsDirectionControl(std::uint32_t c) {
+  return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string Printable(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -27,7 +38,7 @@ std::string Printable(const std::string& text) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+    } else if (c < 0x20 || (c >= 0x7f && c < 0xa0) || IsDirectionControl(c)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
       out += escaped;

@@ -14,9 +14,11 @@ struct InputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// text with every control character (C0, DEL, C1) written as \uXXXX
-// (\n and \t as such) and every byte that is not valid UTF-8 as \xNN, so
-// that a message stays one line and no terminal escape in a name runs.
+// text with every control character (C0, DEL, C1) and every mark or
+// override of text direction (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) written as \uXXXX (\n and \t as such) and every byte
+// that is not valid UTF-8 as \xNN, so that a message stays one line, no
+// terminal escape in a name runs and no name reorders the text around it.
 std::string Printable(const std::string& text);
 
 // Throws InputError "where: what".

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "runner/common/InputError.h"
+
 namespace orvane::runner {
 
 namespace {
@@ -27,7 +29,10 @@ std::string Num(double v) {
   return text;
 }
 
-std::string Escape(const std::string& text) {
+// text as SVG text: names shown as Printable shows them, XML's own
+// characters as entities.
+std::string Escape(const std::string& shown) {
+  const std::string text = Printable(shown);
   std::string out;
   for (char c : text) {
     switch (c) {

@@ -245,6 +245,8 @@ TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   fs::create_directory(Path("folder"));
   fs::create_symlink("nowhere.json", Path("dangling.json"));
+  Write("locked.json", "old");
+  fs::permissions(Path("locked.json"), fs::perms::owner_read);
   const std::vector<Case> cases = {
       // A FIFO is not replaced by a regular file.
       {"FIFO", Path("fifo"), "", "fifo: cannot write: it is not a regular file"},
@@ -256,6 +258,13 @@ TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
        "both: the picture and the scene would go to one file"},
       {"same output through a link", Path("target.json"), Path("link.json"),
        "link.json: the picture and the scene would go to one file"},
+      // Every output is checked before the run, not when it is written.
+      {"scene in a missing folder", Path("missing/out.json"), Path("fine.svg"),
+       "out.json: cannot write: the folder %missing does not exist"},
+      {"picture in a missing folder", Path("fine.json"), Path("missing/out.svg"),
+       "out.svg: cannot write: the folder %missing does not exist"},
+      {"read-only scene", Path("locked.json"), "",
+       "locked.json: cannot write: it is read-only (give --force to replace it)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -264,8 +273,11 @@ TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
     const std::string before = Read(Path("target.json"));
     run = Split(options);
     EXPECT_EQ(run.code, kExitInput);
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(Matches(run.err, "orvane: %" + std::string(c.message))) << run.err;
     EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(Path("fine.json")));
+    EXPECT_FALSE(fs::exists(Path("fine.svg")));
+    EXPECT_EQ(Read(Path("locked.json")), "old");
     EXPECT_TRUE(fs::is_fifo(Path("fifo")));
     EXPECT_TRUE(fs::is_directory(Path("folder")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling.json")));
@@ -276,7 +288,42 @@ TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
   // Nothing but the files made here is left in the folder: no temporary.
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder_)) ++entries;
-  EXPECT_EQ(entries, 6u);
+  EXPECT_EQ(entries, 7u);
+}
+
+// Names in every line of the report, in the tree and in the picture are
+// shown escaped: no C1 control or direction override reaches a terminal.
+TEST_F(HostileInput, NamesAreShownEscapedInTheReportAndThePicture) {
+  const std::string bidi =
+      "B\xe2\x80\xae"
+      "2\xc2\x9b"
+      "31m";
+  const std::string marker = "M\xc2\x85\xe2\x81\xa6x";
+  const std::string scene = Write("names.json", Arm([&](Json& d) {
+                                    Object(d, "R")["bones"][1]["name"] = bidi;
+                                    Object(d, "Marker")["parent"] = bidi;
+                                    Object(d, "Marker")["name"] = marker;
+                                    d["selection"]["items"][0]["name"] = bidi;
+                                    for (Json& name : Object(d, "Sleeve")["envelope"]["deformers"])
+                                      if (name == "B2") name = bidi;
+                                  }));
+  SplitOptions options;
+  options.scene = scene;
+  options.svg = Path("names.svg");
+  options.out = Path("names-split.json");
+  Run run = Split(options);
+  ASSERT_EQ(run.code, kExitOk) << run.out << run.err;
+  const std::string svg = Read(Path("names.svg"));
+  for (const std::string* text : {static_cast<const std::string*>(&run.out), &svg}) {
+    for (const char* raw : {"\xe2\x80\xae", "\xc2\x9b", "\xc2\x85", "\xe2\x81\xa6"}) {
+      EXPECT_EQ(text->find(raw), std::string::npos) << *text;
+    }
+  }
+  EXPECT_NE(run.out.find("B\\u202E2\\u009B31m: split"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("M\\u0085\\u2066x  null"), std::string::npos) << run.out;
+  EXPECT_NE(svg.find("B\\u202E2\\u009B31m"), std::string::npos);
+  // The saved scene keeps the names as they are.
+  EXPECT_NE(Read(Path("names-split.json")).find(bidi), std::string::npos);
 }
 
 TEST_F(HostileInput, AFifoIsNotReadAsAScene) {

@@ -54,9 +54,10 @@ std::vector<std::string> Bones(const SceneRecord& record) {
 }  // namespace
 
 // Assimp (a system library, not instrumented) leaks some of its own
-// allocations on malformed files, e.g. in its MD5 reader; leaks of
-// allocations made within it are not reported, every other leak is.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+// allocations on malformed files, e.g. in its MD5 reader, and those it had
+// zlib make to inflate compressed data; leaks of allocations made within
+// either are not reported, every other leak is.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\nleak:libz.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plugin = std::make_unique<host::Plugin>(ORVANE_MODULE_PATH);

@@ -22,7 +22,7 @@ std::string ReadTextFile(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (fs::is_directory(status)) {
-    throw InputError(Printable(path) + ": is a directory, not a scene file");
+    throw InputError(Printable(path) + ": is a directory, not a file");
   }
   // A FIFO or a device would block the read or never end.
   if (fs::exists(status) && !fs::is_regular_file(status)) {

@@ -70,6 +70,11 @@ const MeshCapture* FindMesh(const SceneCapture& capture, const std::string& name
 // The causes the runner can see of a mesh's points moving at rest.
 std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
   std::string causes;
+  if (!mesh.underOwnDeformer.empty()) {
+    causes += "; because " + mesh.name + " hangs under " + mesh.underOwnDeformer +
+              ", one of its own deformers, so it moves with it as well as by its envelope "
+              "(hang the mesh beside its skeleton)";
+  }
   for (const PoseOffset& moved : bind.movedMeshes) {
     if (moved.name != mesh.name) continue;
     causes += "; because " + DescribeOffset(moved) +

@@ -1,5 +1,7 @@
 #include "runner/report/SceneCapture.h"
 
+#include <algorithm>
+
 #include "control/Host.h"
 #include "runner/report/TestPose.h"
 #include "runner/report/Tree.h"
@@ -76,7 +78,22 @@ SceneCapture Capture() {
         e.weights = host::Weights(envelope);
       }
       m.rest = host::DeformedPoints(ref);
-      m.size = Diagonal(m.rest);
+      std::vector<Eigen::Vector3d> deformersAt;
+      for (const EnvelopeCapture& e : m.envelopes) {
+        for (const DeformerCapture& d : e.deformerStates)
+          deformersAt.push_back(d.rest.translation());
+      }
+      m.size = std::max(Diagonal(m.rest), kMeshSizeFloor * Diagonal(deformersAt));
+      for (XSI::CRef at = host::Parent(ref);
+           m.underOwnDeformer.empty() && host::Exists(at) && at != host::SceneRoot();
+           at = host::Parent(at)) {
+        const std::string name = host::FullName(at);
+        for (const EnvelopeCapture& e : m.envelopes) {
+          if (std::find(e.deformers.begin(), e.deformers.end(), name) != e.deformers.end()) {
+            m.underOwnDeformer = name;
+          }
+        }
+      }
       capture.meshes.push_back(m);
     }
   }

@@ -56,8 +56,19 @@ struct MeshCapture {
   // As the host deforms the mesh by its envelopes.
   std::vector<Eigen::Vector3d> rest;   // deformed points as the scene stands
   std::vector<Eigen::Vector3d> posed;  // deformed points in the test pose
-  double size = 0.0;                   // diagonal of the rest points' bounding box
+  // Diagonal of the rest points' bounding box, and no less than
+  // kMeshSizeFloor of the diagonal of its deformers' places: the size the
+  // move limits are fractions of.
+  double size = 0.0;
+  // The nearest object above the mesh that is one of its own deformers
+  // (full name), "" when none: the mesh then moves with it as well as by
+  // its envelope.
+  std::string underOwnDeformer;
 };
+
+// A mesh whose points nearly coincide is judged as if it were this fraction
+// of its skeleton's size, so that its move limit does not vanish.
+inline constexpr double kMeshSizeFloor = 1e-3;
 
 // Everything the report and the picture show of one scene.
 struct SceneCapture {

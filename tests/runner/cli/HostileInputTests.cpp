@@ -326,6 +326,25 @@ TEST_F(HostileInput, NamesAreShownEscapedInTheReportAndThePicture) {
   EXPECT_NE(Read(Path("names-split.json")).find(bidi), std::string::npos);
 }
 
+// A mesh whose points nearly coincide is judged at a fraction of its
+// skeleton's size: its move limit no longer vanishes below rounding.
+TEST_F(HostileInput, NearlyCoincidentPointsAreJudgedAtAFractionOfTheSkeletonsSize) {
+  const std::string scene = Write("tiny.json", Arm([](Json& d) {
+                                    Json& points = Object(d, "Sleeve")["points"];
+                                    for (size_t i = 0; i < points.size(); ++i) {
+                                      points[i] = {5.0 + 1e-50 * static_cast<double>(i), 12.0, 0.3};
+                                    }
+                                  }));
+  SplitOptions options;
+  options.scene = scene;
+  Run run = Split(options);
+  EXPECT_EQ(run.code, kExitOk) << run.out << run.err;
+  // The arm's deformers stand within a box of diagonal 7.86: a limit of
+  // 1e-9 of a thousandth of it, where the points' own size gave 5.41e-24.
+  EXPECT_NE(run.out.find("deformed points in the test pose: largest move "), std::string::npos);
+  EXPECT_NE(run.out.find("(limit 7.86e-12)"), std::string::npos) << run.out;
+}
+
 TEST_F(HostileInput, AFifoIsNotReadAsAScene) {
   ASSERT_EQ(mkfifo(Path("scene.json").c_str(), 0600), 0);
   SplitOptions options;

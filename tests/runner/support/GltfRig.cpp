@@ -157,7 +157,12 @@ std::string GltfRig::Glb() const {
   meshNode.mesh = 0;
   meshNode.skin = 0;
   model.nodes.push_back(meshNode);
-  model.scenes[0].nodes.push_back(static_cast<int>(model.nodes.size() - 1));
+  const int meshIndex = static_cast<int>(model.nodes.size() - 1);
+  if (meshParent >= 0) {
+    model.nodes[static_cast<size_t>(meshParent)].children.push_back(meshIndex);
+  } else {
+    model.scenes[0].nodes.push_back(meshIndex);
+  }
   std::ostringstream out;
   tinygltf::TinyGLTF writer;
   if (!writer.WriteGltfSceneToStream(&model, out, false, true)) {

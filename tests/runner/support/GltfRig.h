@@ -29,6 +29,7 @@ struct GltfRig {
   // Per point: (skin joint index, weight), as many as wanted (sets of four).
   std::vector<std::vector<std::pair<int, float>>> influences;
   std::string meshName = "Skin";
+  int meshParent = -1;  // the node the mesh's node hangs under, -1: a root
 
   int Add(const std::string& name, int parent, const Eigen::Vector3d& translation);
   // Points along the joints, each with one full weight to its joint.

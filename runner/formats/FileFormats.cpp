@@ -7,8 +7,7 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfWrite.h"
-#include "runner/formats/json/JsonText.h"
-#include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/SceneJsonWrite.h"
 
 namespace orvane::runner {
@@ -16,7 +15,7 @@ namespace orvane::runner {
 namespace {
 
 SceneInput ReadSceneFile(const std::string& path) {
-  return {ReadSceneJson(ParseJson(ReadTextFile(path), path), path), {}};
+  return {ReadSceneText(ReadTextFile(path), path), {}};
 }
 
 SceneInput ReadRigFile(const std::string& path) {
@@ -24,7 +23,7 @@ SceneInput ReadRigFile(const std::string& path) {
   return {std::move(rig.record), std::move(rig.report)};
 }
 
-std::string WriteSceneFile(const SceneRecord& record) { return FormatJson(WriteSceneJson(record)); }
+std::string WriteSceneFile(const SceneRecord& record) { return WriteSceneText(record); }
 
 std::string WriteGlb(const SceneRecord& record) { return WriteGltf(record, true); }
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
+#include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonLayout.h"
 
 namespace orvane::runner {
@@ -105,36 +105,25 @@ std::string OverflowingNumber(const std::string& text, const std::string& source
 
 }  // namespace
 
-Json ParseJson(const std::string& text, const std::string& source) {
+Json ParseJsonStream(const std::string& text, const std::string& source, JsonStreamHooks* hooks) {
   CheckStructure(text, source);
-  // A key given twice in one object would silently lose one of its values.
-  std::vector<std::set<std::string>> keys;
-  auto check = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) keys.emplace_back();
-    if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-    if (event == Json::parse_event_t::key && !keys.empty() &&
-        !keys.back().insert(parsed.get<std::string>()).second) {
-      throw InputError(source + ": the key " + Shown(parsed) + " appears twice in one object");
-    }
-    return true;
-  };
-  try {
-    return Json::parse(text, check);
-  } catch (const Json::parse_error& e) {
-    // nlohmann-json's text reads "[json.exception.parse_error.101] parse
-    // error at line L, column C: <what it expected>"; the position is
-    // written here from the byte it stopped at.
-    std::string what = e.what();
-    const size_t start = what.find("parse error");
-    const size_t colon = start == std::string::npos ? start : what.find(": ", start);
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-    auto [line, column] = Position(text, offset);
-    throw InputError(source + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                     ": JSON syntax error: " + Printable(what));
-  } catch (const Json::out_of_range&) {
-    throw InputError(OverflowingNumber(text, source));
-  }
+  JsonBuilder builder(source, hooks);
+  if (Json::sax_parse(text, &builder)) return builder.TakeDocument();
+  const JsonParseFailure failure = builder.Failure().value_or(JsonParseFailure{});
+  if (failure.overflow) throw InputError(OverflowingNumber(text, source));
+  // nlohmann-json's text reads "[json.exception.parse_error.101] parse
+  // error at line L, column C: <what it expected>"; the position is
+  // written here from the byte it stopped at.
+  std::string what = failure.what;
+  const size_t start = what.find("parse error");
+  const size_t colon = start == std::string::npos ? start : what.find(": ", start);
+  if (colon != std::string::npos) what = what.substr(colon + 2);
+  const size_t offset = failure.byte > 0 ? failure.byte - 1 : 0;
+  throw InputError(At(text, offset, source) + ": JSON syntax error: " + Printable(what));
+}
+
+Json ParseJson(const std::string& text, const std::string& source) {
+  return ParseJsonStream(text, source, nullptr);
 }
 
 std::string FormatJson(const Json& doc) {

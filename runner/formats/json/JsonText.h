@@ -19,8 +19,16 @@ constexpr size_t kMaxJsonDepth = 64;
 // "SOURCE:LINE:COLUMN: JSON syntax error: ..." when it is not, and
 // "SOURCE: the key ... appears twice in one object" for a repeated key, and
 // "SOURCE:LINE:COLUMN: ..." for a NUL byte, too deep a nesting or a number
-// beyond the range of a double. Linear in the text.
+// beyond the range of a double. Linear in the text: keys are checked as
+// they are read (JsonBuilder), never by searching the document again.
 Json ParseJson(const std::string& text, const std::string& source);
+
+class JsonStreamHooks;
+
+// ParseJson, with the arrays that hooks chooses streamed to it element by
+// element (JsonBuild.h); what the hooks throw passes through. Linear in
+// the text; the document held is what the hooks leave of it.
+Json ParseJsonStream(const std::string& text, const std::string& source, JsonStreamHooks* hooks);
 
 // The document as text, laid out as every saved file is (LayOutJson: rows
 // of numbers on one line, any other value on one line when it fits the

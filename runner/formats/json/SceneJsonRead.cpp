@@ -7,6 +7,8 @@
 
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
+#include "runner/formats/json/SceneJsonParts.h"
+#include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/WeightRowJson.h"
 #include "runner/record/NameCheck.h"
 
@@ -17,6 +19,10 @@ namespace {
 // The largest index a file may give before the scene says how many there
 // are.
 constexpr size_t kAnyIndex = static_cast<size_t>(std::numeric_limits<long>::max());
+
+size_t HeldIndex(const Json& placeholder) {
+  return static_cast<size_t>(placeholder.get_binary().subtype());
+}
 
 Placement ReadPlacement(const Json& object, const std::string& where) {
   Placement p;
@@ -107,7 +113,7 @@ void ReadChain(const Json& value, const std::string& where, ObjectRecord& object
 }
 
 EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
-                            const std::string& label, size_t points) {
+                            const std::string& label, size_t points, HeldArrays& held) {
   const std::string where = objectWhere + ", " + label;
   CheckObject(value, objectWhere, label == "envelope" ? "\"envelope\"" : label,
               {"deformers", "weights", "bind", "meshBind"});
@@ -125,14 +131,25 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
   }
   const size_t count = envelope.deformers.size();
   const Json& rows = Required(value, "weights", where);
-  if (!rows.is_array()) Fail(where, "\"weights\" must be an array with one row per point");
-  if (rows.size() != points) {
-    Fail(where, "\"weights\" has " + std::to_string(rows.size()) + " rows, but the mesh has " +
+  if (!rows.is_array() && !IsHeld(rows))
+    Fail(where, "\"weights\" must be an array with one row per point");
+  HeldArray<double>* heldRows = IsHeld(rows) ? &held.weightRows[HeldIndex(rows)] : nullptr;
+  const size_t rowCount = heldRows ? heldRows->count : rows.size();
+  if (rowCount != points) {
+    Fail(where, "\"weights\" has " + std::to_string(rowCount) + " rows, but the mesh has " +
                     std::to_string(points) + " points");
   }
-  envelope.weights.reserve(rows.size() * count);
-  for (size_t p = 0; p < rows.size(); ++p) {
-    ReadWeightRow(rows[p], count, where, "weight row " + std::to_string(p), envelope.weights);
+  if (heldRows) {
+    if (heldRows->firstBad) {
+      ReadWeightRow(*heldRows->firstBad, count, where,
+                    "weight row " + std::to_string(heldRows->firstBadIndex), envelope.weights);
+    }
+    envelope.weights = std::move(heldRows->values);
+  } else {
+    envelope.weights.reserve(rows.size() * count);
+    for (size_t p = 0; p < rows.size(); ++p) {
+      ReadWeightRow(rows[p], count, where, "weight row " + std::to_string(p), envelope.weights);
+    }
   }
   if (const Json* poses = Member(value, "bind")) {
     if (!poses->is_array() || poses->size() != count) {
@@ -147,22 +164,33 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
   return envelope;
 }
 
-void ReadMesh(const Json& value, const std::string& where, MeshRecord& mesh) {
-  mesh.points = ReadVector3List(Required(value, "points", where), where, "\"points\"");
+// The elements of a held array, once the first bad one (if any) is read
+// again by read, which then throws the message that names it.
+template <class T, class Read>
+std::vector<T> TakeHeld(HeldArray<T>& array, Read read) {
+  if (array.firstBad) read(*array.firstBad, array.firstBadIndex);
+  return std::move(array.values);
+}
+
+void ReadMesh(const Json& value, const std::string& where, MeshRecord& mesh, HeldArrays& held) {
+  const Json& points = Required(value, "points", where);
+  if (IsHeld(points)) {
+    mesh.points = TakeHeld(held.points[HeldIndex(points)], [&](const Json& point, size_t i) {
+      ReadVector3(point, where, "\"points\" entry " + std::to_string(i));
+    });
+  } else {
+    mesh.points = ReadVector3List(points, where, "\"points\"");
+  }
   if (const Json* polygons = Member(value, "polygons")) {
-    if (!polygons->is_array()) Fail(where, "\"polygons\" must be an array of point index arrays");
-    for (size_t p = 0; p < polygons->size(); ++p) {
-      const Json& polygon = (*polygons)[p];
-      const std::string field = "polygon " + std::to_string(p);
-      if (!polygon.is_array() || polygon.size() < 3) {
-        Fail(where, field + " must be an array of at least three point indices");
-      }
-      std::vector<long> indices;
-      for (const Json& i : polygon) {
-        indices.push_back(ReadIndex(i, mesh.points.size(), where, field + " point index"));
-      }
-      mesh.polygons.push_back(indices);
+    auto read = [&](const Json& polygon, size_t p) {
+      return ReadPolygon(polygon, mesh.points.size(), where, "polygon " + std::to_string(p));
+    };
+    if (IsHeld(*polygons)) {
+      mesh.polygons = TakeHeld(held.polygons[HeldIndex(*polygons)], read);
+      return;
     }
+    if (!polygons->is_array()) Fail(where, "\"polygons\" must be an array of point index arrays");
+    for (size_t p = 0; p < polygons->size(); ++p) mesh.polygons.push_back(read((*polygons)[p], p));
   }
 }
 
@@ -187,7 +215,10 @@ const KindKeys kKinds[] = {
       "bones", "effector"}},
 };
 
-ObjectRecord ReadObject(const Json& value, size_t index, const std::string& source) {
+}  // namespace
+
+ObjectRecord ReadObject(const Json& value, size_t index, const std::string& source,
+                        HeldArrays& held) {
   ObjectRecord object;
   std::string where = source + ": object " + std::to_string(index);
   if (!value.is_object()) Fail(where, "an object entry must be a JSON object");
@@ -210,7 +241,7 @@ ObjectRecord ReadObject(const Json& value, size_t index, const std::string& sour
   }
   object.placement = ReadPlacement(value, where);
   if (object.kind == ObjectKind::kChain) ReadChain(value, where, object);
-  if (object.kind == ObjectKind::kMesh) ReadMesh(value, where, object.mesh);
+  if (object.kind == ObjectKind::kMesh) ReadMesh(value, where, object.mesh, held);
   return object;
 }
 
@@ -248,9 +279,7 @@ SelectionRecord ReadSelection(const Json& value, const std::string& source) {
   return selection;
 }
 
-}  // namespace
-
-SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
+void CheckSceneDocument(const Json& doc, const std::string& source) {
   CheckObject(doc, source, "the scene file", {"orvaneScene", "objects", "selection"});
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() < kOldestSceneFormatVersion ||
@@ -259,40 +288,47 @@ SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
                      std::to_string(kOldestSceneFormatVersion) + " to " +
                      std::to_string(kSceneFormatVersion) + ", not " + Shown(version));
   }
-  SceneRecord record;
-  if (const Json* objects = Member(doc, "objects")) {
-    if (!objects->is_array()) Fail(source, "\"objects\" must be an array");
-    record.objects.reserve(objects->size());
-    for (size_t i = 0; i < objects->size(); ++i) {
-      record.objects.push_back(ReadObject((*objects)[i], i, source));
-    }
-    // Envelopes after every object, as they are applied once every object
-    // stands: an object's fault is reported before an envelope's.
-    for (size_t i = 0; i < objects->size(); ++i) {
-      ObjectRecord& object = record.objects[i];
-      if (object.kind != ObjectKind::kMesh) continue;
-      const std::string where = ObjectWhere(source, object.name);
-      const Json* envelope = Member((*objects)[i], "envelope");
-      const Json* envelopes = Member((*objects)[i], "envelopes");
-      if (envelope && envelopes) Fail(where, "give either \"envelope\" or \"envelopes\", not both");
-      if (envelope) {
-        object.mesh.envelopes.push_back(
-            ReadEnvelope(*envelope, where, "envelope", object.mesh.points.size()));
-      }
-      if (!envelopes) continue;
-      if (!envelopes->is_array()) {
-        Fail(where, "\"envelopes\" must be an array of envelopes, in order of application");
-      }
-      for (size_t k = 0; k < envelopes->size(); ++k) {
-        object.mesh.envelopes.push_back(
-            ReadEnvelope((*envelopes)[k], where, EnvelopeLabel(k), object.mesh.points.size()));
-      }
-    }
+  const Json* objects = Member(doc, "objects");
+  if (objects && !objects->is_array() && !IsHeld(*objects))
+    Fail(source, "\"objects\" must be an array");
+}
+
+void ReadMeshEnvelopes(const Json* envelope, const Json* envelopes, const std::string& source,
+                       HeldArrays& held, ObjectRecord& object) {
+  const std::string where = ObjectWhere(source, object.name);
+  if (envelope && envelopes) Fail(where, "give either \"envelope\" or \"envelopes\", not both");
+  if (envelope) {
+    object.mesh.envelopes.push_back(
+        ReadEnvelope(*envelope, where, "envelope", object.mesh.points.size(), held));
   }
-  if (const Json* selection = Member(doc, "selection")) {
-    record.selection = ReadSelection(*selection, source);
+  if (!envelopes) return;
+  if (!envelopes->is_array()) {
+    Fail(where, "\"envelopes\" must be an array of envelopes, in order of application");
   }
-  return record;
+  for (size_t k = 0; k < envelopes->size(); ++k) {
+    object.mesh.envelopes.push_back(
+        ReadEnvelope((*envelopes)[k], where, EnvelopeLabel(k), object.mesh.points.size(), held));
+  }
+}
+
+std::vector<long> ReadPolygon(const Json& polygon, size_t points, const std::string& where,
+                              const std::string& field) {
+  if (!polygon.is_array() || polygon.size() < 3) {
+    Fail(where, field + " must be an array of at least three point indices");
+  }
+  std::vector<long> indices;
+  indices.reserve(polygon.size());
+  for (const Json& i : polygon)
+    indices.push_back(ReadIndex(i, points, where, field + " point index"));
+  return indices;
+}
+
+Json HeldPlaceholder(size_t index) { return Json::binary({}, static_cast<std::uint64_t>(index)); }
+
+bool IsHeld(const Json& value) { return value.is_binary(); }
+
+SceneRecord ReadSceneJson(const Json& doc, const std::string& source) {
+  return ReadSceneText(doc.dump(), source);
 }
 
 }  // namespace orvane::runner

@@ -202,6 +202,10 @@ const BadCase kBadCases[] = {
     {"zero length", "/objects/1/bones/0/length", "0", "bone \"B1\": zero-length bone"},
     {"some lengths", "/objects/1/bones/0/length", "1",
      "give a \"length\" for every bone or for none"},
+    {"point not a point", "/objects/3/points/1", "[1, 0]",
+     "object \"S\": \"points\" entry 1 must be an array of three numbers, not [1,0]"},
+    {"polygon too short", "/objects/3/polygons/0", "[0, 1]",
+     "polygon 0 must be an array of at least three point indices"},
     {"polygon index", "/objects/3/polygons/0/1", "7",
      "polygon 0 point index is 7, but there are only 3"},
     {"singular pose", "/objects/2/local", "{\"scale\": [1, 0, 1]}", "\"local\" is not invertible"},
@@ -211,6 +215,8 @@ const BadCase kBadCases[] = {
      "the deformer \"M.B1\" is listed twice"},
     {"weight not a number", "/objects/3/envelope/weights/0/1", "\"x\"",
      "weight row 0 must be a number"},
+    {"weight row too long", "/objects/3/envelope/weights/2", "[0, 50, 50]",
+     "weight row 2 must have 2 values, one per deformer"},
     {"sparse row past the deformers", "/objects/3/envelope/weights/1", "{\"2\": 100}",
      "envelope: weight row 1 lists \"2\", which is no deformer index (0 to 1)"},
     {"bind poses do not fit", "/objects/3/envelope/bind", "[]",
@@ -238,6 +244,24 @@ const BadCase kBadCases[] = {
      "object \"S\", envelope 1: \"weights\" has 1 rows, but the mesh has 2 points"},
 };
 
+// value with the keys of every object in reverse order: a mesh's polygons
+// before its points, an envelope's weights before its deformers.
+Json Reversed(const Json& value) {
+  if (value.is_array()) {
+    Json out = Json::array();
+    for (const Json& v : value) out.push_back(Reversed(v));
+    return out;
+  }
+  if (!value.is_object()) return value;
+  Json out = Json::object();
+  for (auto it = value.rbegin(); it != value.rend(); ++it) {
+    out[it.key()] = Reversed(it.value());
+  }
+  return out;
+}
+
+// Each case holds one fault, so it is found and named the same whatever the
+// order of the keys.
 TEST(SceneFile, BadDocumentsAreRefusedNamingWhatIsWrong) {
   for (const BadCase& c : kBadCases) {
     Json doc = Small();
@@ -247,13 +271,15 @@ TEST(SceneFile, BadDocumentsAreRefusedNamingWhatIsWrong) {
     } else {
       doc[at] = ParseJson(c.json, "case");
     }
-    try {
-      LoadScene(doc, "small.json");
-      ADD_FAILURE() << c.what << ": loaded";
-    } catch (const InputError& e) {
-      std::string message = e.what();
-      EXPECT_EQ(message.rfind("small.json", 0), 0u) << c.what << ": " << message;
-      EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    for (const Json& ordered : {doc, Reversed(doc)}) {
+      try {
+        LoadScene(ordered, "small.json");
+        ADD_FAILURE() << c.what << ": loaded";
+      } catch (const InputError& e) {
+        std::string message = e.what();
+        EXPECT_EQ(message.rfind("small.json", 0), 0u) << c.what << ": " << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+      }
     }
   }
 }

@@ -25,43 +25,59 @@ PoseOffset Offset(const std::string& name, const host::Pose& now, const host::Po
   return offset;
 }
 
+// "Envelope 2 of Skin", or "Envelope of Skin" for a mesh's only one.
+std::string EnvelopeName(size_t envelope, size_t of, const std::string& mesh) {
+  if (of == 1) return "Envelope of " + mesh;
+  return "Envelope " + std::to_string(envelope + 1) + " of " + mesh;
+}
+
 }  // namespace
 
 BindState InspectBindPoses() {
   BindState state;
   struct Bound {
     host::Pose pose;
-    std::string mesh;  // the first mesh bound to the deformer, whose pose is kept
-    size_t conflict;   // index into state.conflicts + 1; 0: none yet
+    std::string mesh;      // the first mesh bound to the deformer, whose pose is kept
+    std::string envelope;  // and its envelope
+    size_t conflict;       // index into state.conflicts + 1; 0: none yet
   };
-  std::map<std::string, Bound> first;  // per deformer, the first mesh's bind pose
+  std::map<std::string, Bound> first;  // per deformer, the kept bind pose
   for (const XSI::CRef& mesh : host::Descendants(host::SceneRoot())) {
     if (host::TypeOf(mesh) != "polymsh") continue;
     const std::vector<XSI::CRef> envelopes = host::Envelopes(mesh);
-    if (envelopes.empty()) continue;
     const std::string meshName = host::FullName(mesh);
-    const host::Pose meshBind = host::MeshBindPose(envelopes.front());
-    if (Differ(host::Global(mesh), meshBind)) {
-      state.movedMeshes.push_back(Offset(meshName, host::Global(mesh), meshBind));
+    for (const XSI::CRef& envelope : envelopes) {
+      const host::Pose meshBind = host::MeshBindPose(envelope);
+      if (Differ(host::Global(mesh), meshBind)) {
+        state.movedMeshes.push_back(Offset(meshName, host::Global(mesh), meshBind));
+        break;
+      }
     }
-    const std::vector<XSI::CRef> deformers = host::Deformers(envelopes.front());
-    for (size_t d = 0; d < deformers.size(); ++d) {
-      const std::string name = host::FullName(deformers[d]);
-      const host::Pose bind = host::BindPose(envelopes.front(), d);
-      auto [at, fresh] = first.emplace(name, Bound{bind, meshName, 0});
-      if (fresh) {
-        if (Differ(host::Global(deformers[d]), bind)) {
-          state.away.push_back(Offset(name, host::Global(deformers[d]), bind));
+    for (size_t e = 0; e < envelopes.size(); ++e) {
+      const std::string envelopeName = EnvelopeName(e, envelopes.size(), meshName);
+      const std::vector<XSI::CRef> deformers = host::Deformers(envelopes[e]);
+      for (size_t d = 0; d < deformers.size(); ++d) {
+        const std::string name = host::FullName(deformers[d]);
+        const host::Pose bind = host::BindPose(envelopes[e], d);
+        auto [at, fresh] = first.emplace(name, Bound{bind, meshName, envelopeName, 0});
+        if (fresh) {
+          if (Differ(host::Global(deformers[d]), bind)) {
+            state.away.push_back(Offset(name, host::Global(deformers[d]), bind));
+          }
+          continue;
         }
-        continue;
+        if (!Differ(at->second.pose, bind)) continue;
+        if (at->second.conflict == 0) {
+          // Each conflict also names the envelope whose pose is kept, first.
+          state.conflicts.push_back({name, {at->second.mesh}, {at->second.envelope}});
+          at->second.conflict = state.conflicts.size();
+        }
+        BindConflict& c = state.conflicts[at->second.conflict - 1];
+        if (std::find(c.meshes.begin(), c.meshes.end(), meshName) == c.meshes.end()) {
+          c.meshes.push_back(meshName);
+        }
+        c.envelopes.push_back(envelopeName);
       }
-      if (!Differ(at->second.pose, bind)) continue;
-      if (at->second.conflict == 0) {
-        // Each conflict also names the mesh whose pose is kept, first.
-        state.conflicts.push_back({name, {at->second.mesh}});
-        at->second.conflict = state.conflicts.size();
-      }
-      state.conflicts[at->second.conflict - 1].meshes.push_back(meshName);
     }
   }
   return state;

@@ -81,7 +81,7 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
               " stands away from where its envelope was applied, and the host binds a "
               "re-enveloped mesh where it stands now";
   }
-  // Deformers bound by the same meshes are named together.
+  // Deformers bound by the same envelopes are named together.
   std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> groups;
   for (const BindConflict& c : bind.conflicts) {
     const bool deforms =
@@ -92,14 +92,14 @@ std::string KnownCauses(const MeshCapture& mesh, const BindState& bind) {
       continue;
     }
     auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const auto& g) { return g.first == c.meshes; });
-    if (group == groups.end()) group = groups.insert(groups.end(), {c.meshes, {}});
+                              [&](const auto& g) { return g.first == c.envelopes; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {c.envelopes, {}});
     group->second.push_back(c.deformer);
   }
-  for (const auto& [meshes, deformers] : groups) {
+  for (const auto& [envelopes, deformers] : groups) {
     causes += "; because " + List(deformers) + (deformers.size() == 1 ? " is" : " are") +
-              " bound at different poses by " + List(meshes) +
-              ", and ResetActor can restore only one (" + meshes.front() + "'s)";
+              " bound at different poses by " + List(envelopes) +
+              ", and ResetActor can restore only one (that of " + envelopes.front() + ")";
   }
   return causes;
 }

@@ -57,7 +57,8 @@ std::string FormatReportJson(const RunReport& report) {
   for (const PoseOffset& o : report.bind.movedMeshes) bind["movedMeshes"].push_back(Offset(o));
   bind["conflicts"] = ordered_json::array();
   for (const BindConflict& c : report.bind.conflicts) {
-    bind["conflicts"].push_back({{"deformer", c.deformer}, {"meshes", c.meshes}});
+    bind["conflicts"].push_back(
+        {{"deformer", c.deformer}, {"meshes", c.meshes}, {"envelopes", c.envelopes}});
   }
   ordered_json& meshes = doc["meshes"] = ordered_json::array();
   for (const MeshResult& m : report.result.meshes) {

@@ -125,8 +125,10 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     WriteItemsText(out, report.items, report.splits);
 
     // A run that splits nothing puts every deformer back where it stood:
-    // the result is then compared with the scene as it stood.
-    if (atBind && !InspectBindPoses().away.empty()) atBind.reset();
+    // the result is then compared with the scene as it stood. In a run that
+    // split some bones and undid others, each undone split's meshes are
+    // compared with the scene as it stood (CheckSplit).
+    if (atBind && report.splits == 0 && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
     const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
     CapturePosed(after);

@@ -197,6 +197,18 @@ class MeshCheck {
 
   // Checks old (as compared: at bind pose when given) against now.
   void Run(const MeshCapture& old, const MeshCapture* asStood, const SceneCapture& after) {
+    // A mesh whose split the command undid gets its poses back: when it
+    // deforms as the scene stood, at rest and posed, and not as at the bind
+    // pose, it is compared with the scene as it stood.
+    const MeshCapture* result = FindMesh(after, old.name);
+    if (asStood && result) {
+      const double limit = moveTolerance_ * std::max(old.size, 1e-300);
+      if (!Within(Moves(old.rest, result->rest, limit).largestMove, limit) &&
+          Within(Moves(asStood->rest, result->rest, limit).largestMove, limit) &&
+          Within(Moves(asStood->posed, result->posed, limit).largestMove, limit)) {
+        return Run(*asStood, nullptr, after);
+      }
+    }
     MeshResult& r = result_.meshes.emplace_back();
     r.name = old.name;
     r.points = old.points;

@@ -36,7 +36,9 @@ struct ReportInput {
 // be 0), and the largest distance a deformed point of the mesh (as the host
 // deforms it by its envelopes) moved at rest and in the test pose (must be
 // within input.moveTolerance of the mesh's size), compared with atBind when
-// given. A posed difference is explained by the deformers that stand
+// given; a mesh that deforms as the scene stood and not as at its bind pose
+// (its split was undone and its poses put back) is compared with the scene
+// as it stood. A posed difference is explained by the deformers that stand
 // differently in the pose; one that comes only from effectors the command
 // moved to under their chains' last bones is a NOTE, any other a FAIL. A
 // known cause (a moved mesh, a deformer bound at several poses) is added to

@@ -64,9 +64,10 @@ void WriteVerdictText(std::ostream& out, const ReportResult& result) {
         << (noted ? " except as the NOTE lines say.\n" : ".\n");
   }
   for (const Finding& f : result.strictFindings) out << Mark(f.verdict) << f.text << ".\n";
-  out << "(A failed check is a fault and exits 1. A NOTE is a difference the command makes by "
-         "design (an effector re-hung under its last bone) or a rig put back at its bind pose; it "
-         "exits 0, and --strict makes the effector NOTEs exit 1.)\n";
+  out << "(A failed check is a fault and exits 1; so is a split the command refused or undid, "
+         "whose meshes are compared with the scene as it stood. A NOTE is a difference the "
+         "command makes by design (an effector re-hung under its last bone) or a rig put back at "
+         "its bind pose; it exits 0, and --strict makes the effector NOTEs exit 1.)\n";
 }
 
 }  // namespace orvane::runner

@@ -54,6 +54,9 @@ CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
                     "Rescale weight rows that do not sum to 100 on load.");
   command->add_option("--report-json", split.reportJson,
                       "Also write the report as JSON (docs/report-format.md).");
+  command->add_option("--html", split.html,
+                      "Write a page that shows before and after, posed and playing, in a browser "
+                      "(one self-contained HTML file).");
   command
       ->add_option("--module", split.module,
                    "The Orvane module to load (default: the one built with this runner).")
@@ -68,6 +71,8 @@ CLI::App* AddShow(CLI::App& app, ShowOptions& show) {
   command->add_flag("--outline", show.outline, "Names and kinds only, no numbers.");
   command->add_option("-o,--out", show.out, "Also write the scene back out, as `split` saves it.");
   command->add_flag("--force", show.force, kForceHelp);
+  command->add_option("--html", show.html,
+                      "Write a page that shows the rig, posed and playing, in a browser.");
   return command;
 }
 

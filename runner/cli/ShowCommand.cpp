@@ -1,10 +1,13 @@
 #include "runner/cli/ShowCommand.h"
 
 #include "runner/cli/CatchLadder.h"
+#include "runner/cli/PageRigs.h"
 #include "runner/cli/SceneFileCopy.h"
 #include "runner/common/Files.h"
 #include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
+#include "runner/report/ReportChecks.h"
+#include "runner/report/SceneCapture.h"
 #include "runner/report/Tree.h"
 
 namespace orvane::runner {
@@ -14,10 +17,18 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
   PrintableLines out(terminal);
   return RunCaught(err, [&] {
     if (!options.out.empty()) CheckCopyOutput(options.scene, options.out, options.force);
+    if (!options.html.empty()) CheckPageOutput(options.html, {&options.scene, &options.out});
     LoadSceneFile(options.scene, out);
     out << RenderTree(!options.outline);
     if (!options.out.empty())
       WriteFileAtomically(options.out, FormatSceneOutput(options.out), options.force);
+    if (!options.html.empty()) {
+      // One rig: no figure to judge, the tolerance is only shown.
+      PageInput page{options.scene, {}, nullptr, kMoveTolerance};
+      page.rigs.push_back(PageRigOfHostScene(options.scene, Capture(), {}, {}));
+      WriteFileAtomically(options.html, RenderHtmlPage(page));
+      out << "Wrote the page to " << options.html << ".\n";
+    }
     return kExitOk;
   });
 }

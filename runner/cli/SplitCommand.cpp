@@ -1,9 +1,11 @@
 #include "runner/cli/SplitCommand.h"
 
 #include <optional>
+#include <set>
 
 #include "control/Host.h"
 #include "runner/cli/BuiltInScenes.h"
+#include "runner/cli/PageRigs.h"
 #include "runner/common/Files.h"
 #include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
@@ -12,6 +14,7 @@
 #include "runner/formats/rig/ImportReport.h"
 #include "runner/record/HostSceneBuild.h"
 #include "runner/report/BindCheck.h"
+#include "runner/report/HtmlPage.h"
 #include "runner/report/ImportReportText.h"
 #include "runner/report/ReportChecks.h"
 #include "runner/report/ReportJson.h"
@@ -41,6 +44,9 @@ const char* Severity(int severity) {
 }
 
 void CheckOutputs(const SplitOptions& options) {
+  if (!options.html.empty()) {
+    CheckPageOutput(options.html, {&options.scene, &options.out, &options.svg, &options.reportJson});
+  }
   for (const std::string* path : {&options.out, &options.svg, &options.reportJson}) {
     if (!path->empty()) CheckOutputPath(*path, options.force);
   }
@@ -95,16 +101,20 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     SceneCapture before = Capture();
     CapturePosed(before);
     std::optional<SceneCapture> atBind;
+    std::optional<PageRig> pageBefore, pageAtBind;
     if (!report.bind.away.empty()) {
       // The command starts with ResetActor; the result is compared with the
       // scene put there the same way.
       BuildHostScene(record, source);
       host::RunScript("ResetActor");
       atBind = Capture();
+      if (!options.html.empty())
+        pageAtBind = PageRigOfHostScene("before the split", *atBind, {}, {});
       CapturePosed(*atBind);
     }
 
     BuildHostScene(record, source);
+    if (!options.html.empty()) pageBefore = PageRigOfHostScene("before the split", before, {}, {});
     report.items = DescribeSelection(record.selection);
     host::Plugin plugin(ModulePath(options.module));
     XSI::CStatus status = plugin.Run("Orvane");
@@ -131,6 +141,19 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     if (atBind && report.splits == 0 && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
     const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
+    std::optional<PageRig> pageAfter;
+    if (!options.html.empty()) {
+      std::set<std::string> newChains, splitBones;
+      for (const ItemOutcome& item : report.items) {
+        if (!item.split) continue;
+        newChains.insert({item.upper, item.lower});
+        splitBones.insert(item.name);
+      }
+      pageAfter = PageRigOfHostScene("after the split", after, newChains, splitBones);
+      // The split bones keep their names: marked by the same nodes before.
+      if (pageBefore) pageBefore->splitBones = pageAfter->splitBones;
+      if (pageAtBind) pageAtBind->splitBones = pageAfter->splitBones;
+    }
     CapturePosed(after);
 
     report.result = CheckSplit({before, atBind ? &*atBind : nullptr, after, report.bind,
@@ -159,6 +182,13 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     if (!options.reportJson.empty()) {
       WriteFileAtomically(options.reportJson, FormatReportJson(report), options.force);
       out << "Wrote the report to " << options.reportJson << ".\n";
+    }
+    if (!options.html.empty()) {
+      PageInput page{source, {}, &report, input.import ? kFloat32MoveTolerance : kMoveTolerance};
+      page.rigs.push_back(atBind ? *pageAtBind : *pageBefore);
+      page.rigs.push_back(*pageAfter);
+      WriteFileAtomically(options.html, RenderHtmlPage(page));
+      out << "Wrote the page to " << options.html << ".\n";
     }
     return passed ? kExitOk : kExitFailed;
   });

@@ -23,6 +23,7 @@ struct SplitOptions {
   bool keep = false;           // write out even when a check failed
   bool normalize = false;      // rescale weight rows to 100 on load
   std::string reportJson;      // the report as JSON; empty: not written
+  std::string html;            // the page of before and after; empty: not written
 };
 
 // Reads the scene once into a record (the selection options replacing its

@@ -1,0 +1,236 @@
+// The page of a split: the rigs before and after, skinned by three.js from
+// the glTF files the runner embedded, posed by name in both, with the
+// report's result beside them. The runner puts its data in the element
+// #orvane-data; window.orvanePage lets a script pose the rigs and read back
+// their deformed points.
+import * as THREE from 'three';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+
+import { loadRig } from './rig.js';
+import { Skeletons } from './skeleton.js';
+import { livePoseFigure, meshSizes } from './figures.js';
+import { showReport, reportFigureFor } from './panel.js';
+
+const data = JSON.parse(document.getElementById('orvane-data').textContent);
+const $ = (id) => document.getElementById(id);
+
+const view = $('view');
+const renderer = new THREE.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
+renderer.setPixelRatio(window.devicePixelRatio || 1);
+view.appendChild(renderer.domElement);
+const scene = new THREE.Scene();
+scene.background = new THREE.Color(0x1d1f24);
+scene.add(new THREE.HemisphereLight(0xffffff, 0x404050, 2.2));
+const sun = new THREE.DirectionalLight(0xffffff, 1.4);
+sun.position.set(1, 2, 3);
+scene.add(sun);
+const camera = new THREE.PerspectiveCamera(35, 1, 0.01, 1000);
+const controls = new OrbitControls(camera, renderer.domElement);
+
+// The pose every control sets; apply() puts both rigs in it.
+const pose = { bone: '', axis: 'Z', degrees: 0, testPose: false, clip: '', time: 0 };
+let rigs = [];
+let skeletons = null;
+let sizes = new Map();
+
+const axes = { X: new THREE.Vector3(1, 0, 0), Y: new THREE.Vector3(0, 1, 0), Z: new THREE.Vector3(0, 0, 1) };
+const degree = Math.PI / 180;
+
+function testPoseTurn() {
+  const bend = new THREE.Quaternion().setFromAxisAngle(axes.Z, data.testPose.bendDegrees * degree);
+  const twist = new THREE.Quaternion().setFromAxisAngle(axes.Y, data.testPose.twistDegrees * degree);
+  return bend.multiply(twist);
+}
+
+// Puts every rig in the pose: rest, then the clip at its time, then the
+// test pose's turn of every bone, then the picked bone's turn, each a turn
+// in the bone's own frame (after its local rotation).
+function apply() {
+  const turn = new THREE.Quaternion().setFromAxisAngle(axes[pose.axis], pose.degrees * degree);
+  const everyBone = testPoseTurn();
+  for (const rig of rigs) {
+    rig.restore();
+    if (pose.clip) rig.playClip(pose.clip, pose.time);
+    if (pose.testPose) {
+      for (const name of rig.boneNames) rig.node(name)?.quaternion.multiply(everyBone);
+    }
+    if (pose.bone && pose.degrees !== 0) rig.node(pose.bone)?.quaternion.multiply(turn);
+    rig.group.updateMatrixWorld(true);
+  }
+  skeletons?.update();
+  showLiveFigure();
+}
+
+function showLiveFigure() {
+  const live = $('live');
+  if (rigs.length < 2) {
+    live.textContent = '';
+    $('reportFigure').textContent = '';
+    return;
+  }
+  const figure = livePoseFigure(rigs[0], rigs[1], sizes);
+  const tolerance = Math.max(data.moveTolerance, data.float32Tolerance);
+  const within = figure.fraction <= tolerance;
+  live.className = 'figure ' + (within ? 'ok' : 'bad');
+  live.textContent = figure.meshes === 0
+    ? 'no mesh of the same name and points on both sides'
+    : `largest move ${figure.fraction.toExponential(2)} of the mesh's size` +
+      (figure.mesh ? ` (${figure.mesh})` : '') + (within ? ' ✓' : ' ✗');
+  live.title = `three.js's skinning of both glTF files; within ${tolerance.toExponential(0)} is green`;
+  reportFigureFor(data, pose, $('reportFigure'));
+}
+
+// The camera in front of both rigs, far enough that the box of both fits
+// the view's width and height.
+function frame() {
+  const box = new THREE.Box3();
+  for (const rig of rigs) box.union(rig.bounds());
+  if (box.isEmpty()) box.set(new THREE.Vector3(-1, -1, -1), new THREE.Vector3(1, 1, 1));
+  const center = box.getCenter(new THREE.Vector3());
+  const size = box.getSize(new THREE.Vector3());
+  const extent = Math.max(size.length(), 1e-6);
+  const tanHalf = Math.tan((camera.fov * degree) / 2);
+  const fitHeight = size.y / 2 / tanHalf;
+  const fitWidth = size.x / 2 / (tanHalf * camera.aspect);
+  const distance = Math.max(fitHeight, fitWidth, extent * 0.25) * 1.15 + size.z / 2;
+  camera.near = distance / 1000;
+  camera.far = distance * 100;
+  camera.position.copy(center).add(new THREE.Vector3(0, size.y * 0.1, distance));
+  camera.updateProjectionMatrix();
+  controls.target.copy(center);
+  controls.update();
+}
+
+function resize() {
+  const w = view.clientWidth || 800;
+  const h = view.clientHeight || 600;
+  renderer.setSize(w, h, false);
+  camera.aspect = w / h;
+  camera.updateProjectionMatrix();
+  for (const [i, rig] of rigs.entries()) placeLabel(rig, i);
+}
+
+function placeLabel(rig, i) {
+  rig.label.style.left = `${(100 * i) / rigs.length + 1}%`;
+}
+
+let playing = false;
+let lastTime = 0;
+function render(now) {
+  if (playing) {
+    const clipLength = duration(pose.clip);
+    pose.time = clipLength > 0 ? (pose.time + (now - lastTime) / 1000) % clipLength : 0;
+    $('time').value = String(clipLength > 0 ? pose.time / clipLength : 0);
+    showTime();
+    apply();
+  }
+  lastTime = now;
+  renderer.render(scene, camera);
+  requestAnimationFrame(render);
+}
+
+function duration(clip) {
+  let longest = 0;
+  for (const rig of rigs) longest = Math.max(longest, rig.clipDuration(clip));
+  return longest;
+}
+
+function showTime() {
+  $('timeText').textContent = pose.clip ? `${pose.time.toFixed(3)} s of ${duration(pose.clip).toFixed(3)} s` : '';
+}
+
+function fillControls() {
+  const bones = [];
+  for (const rig of rigs) for (const name of rig.boneNames) if (!bones.includes(name)) bones.push(name);
+  const boneSelect = $('bone');
+  for (const name of bones) boneSelect.add(new Option(name, name));
+  const split = data.rigs.flatMap((r) => r.splitBones || []);
+  pose.bone = split.find((b) => bones.includes(b)) || bones[0] || '';
+  boneSelect.value = pose.bone;
+  boneSelect.onchange = () => { pose.bone = boneSelect.value; apply(); };
+  $('axis').onchange = () => { pose.axis = $('axis').value; apply(); };
+  const degrees = $('degrees');
+  degrees.oninput = () => {
+    pose.degrees = Number(degrees.value);
+    $('degreesText').textContent = `${pose.degrees}°`;
+    apply();
+  };
+  $('testPose').onchange = () => { pose.testPose = $('testPose').checked; apply(); };
+
+  const clips = [];
+  for (const rig of rigs) for (const name of rig.clipNames) if (!clips.includes(name)) clips.push(name);
+  $('clipControls').style.display = clips.length ? '' : 'none';
+  const clipSelect = $('clip');
+  clipSelect.add(new Option('(none: the rest pose)', ''));
+  for (const name of clips) clipSelect.add(new Option(name, name));
+  clipSelect.onchange = () => {
+    pose.clip = clipSelect.value;
+    pose.time = 0;
+    $('time').value = '0';
+    showTime();
+    apply();
+  };
+  $('time').oninput = () => {
+    pose.time = Number($('time').value) * duration(pose.clip);
+    showTime();
+    apply();
+  };
+  $('play').onclick = () => {
+    playing = !playing && pose.clip !== '';
+    $('play').textContent = playing ? 'Pause' : 'Play';
+  };
+}
+
+async function start() {
+  $('title').textContent = data.title;
+  showReport(data, $('verdict'), $('lines'), $('figures'));
+  const loader = new GLTFLoader();
+  rigs = await Promise.all(data.rigs.map((r) => loadRig(loader, r)));
+  // Side by side: each rig moved right of the one before by its width and a gap.
+  let x = 0;
+  for (const [i, rig] of rigs.entries()) {
+    const box = rig.bounds();
+    const width = box.isEmpty() ? 1 : box.max.x - box.min.x;
+    if (i > 0) x -= box.min.x;
+    rig.group.position.x = x;
+    rig.group.updateMatrixWorld(true);
+    x += (box.isEmpty() ? 1 : box.max.x) + width * 0.35;
+    scene.add(rig.group);
+    rig.label = document.createElement('div');
+    rig.label.className = 'label';
+    rig.label.textContent = rig.title;
+    view.appendChild(rig.label);
+  }
+  skeletons = new Skeletons(rigs, data);
+  $('legend').appendChild(skeletons.legend());
+  sizes = meshSizes(rigs[0]);
+  fillControls();
+  resize();
+  frame();
+  apply();
+  window.addEventListener('resize', resize);
+  requestAnimationFrame(render);
+}
+
+// What a script sees: the rigs by label, the pose, and every deformed point.
+const ready = start().catch((e) => {
+  $('error').textContent = `The page could not show the rigs: ${e && e.message ? e.message : e}`;
+  throw e;
+});
+window.orvanePage = {
+  ready: ready.then(() => true),
+  labels: () => rigs.map((r) => r.title),
+  bones: () => rigs.map((r) => r.boneNames),
+  clips: () => rigs.map((r) => r.clipNames),
+  // Sets any of bone, axis, degrees, testPose, clip, time; returns the live figure.
+  setPose(change) {
+    Object.assign(pose, change);
+    apply();
+    return livePoseFigure(rigs[0], rigs[rigs.length - 1], sizes);
+  },
+  // Per mesh name, its deformed points as three.js skins them, in the rig's
+  // own frame, x y z after each other.
+  deformed: (i) => rigs[i].deformedPoints(),
+  render: () => renderer.render(scene, camera),
+};

@@ -1,0 +1,84 @@
+// The report's result in the side panel: its verdict, its NOTE and FAIL
+// lines and its figures per mesh, each past its limit in red.
+
+function line(text, className) {
+  const div = document.createElement('div');
+  div.className = `line ${className}`;
+  div.textContent = text;
+  return div;
+}
+
+function fmt(value) {
+  if (value === null || value === undefined) return 'not finite';
+  return value === 0 ? '0' : Number(value).toPrecision(3);
+}
+
+// The class of a figure by the verdict the report's checks gave it.
+function verdictClass(verdict) {
+  return verdict === 'pass' ? 'ok' : verdict === 'note' ? 'note' : 'bad';
+}
+
+// Fills the verdict, the lines and the table of figures from data.report
+// (the report's result of the split; null for one rig shown alone).
+export function showReport(data, verdict, lines, figures) {
+  const report = data.report;
+  if (!report) {
+    verdict.textContent = 'one rig, no split';
+    verdict.className = 'figure dim';
+    return;
+  }
+  verdict.className = `figure ${report.passed ? 'ok' : 'bad'}`;
+  verdict.textContent = report.passed
+    ? `All checks passed (${report.splits} split${report.splits === 1 ? '' : 's'})`
+    : `The split did not pass its checks (exit ${report.exitCode})`;
+  if (report.kept) lines.appendChild(line('written with --keep although a check failed', 'bad'));
+  for (const text of report.fails) lines.appendChild(line(`FAIL: ${text}`, 'bad fail'));
+  for (const text of report.notes) lines.appendChild(line(`NOTE: ${text}`, 'note'));
+  if (report.fails.length === 0 && report.notes.length === 0) lines.appendChild(line('no NOTE or FAIL line', 'dim'));
+
+  const table = document.createElement('table');
+  const head = table.insertRow();
+  for (const h of ['mesh', 'weights', 'at rest', 'test pose']) {
+    const th = document.createElement('th');
+    th.textContent = h;
+    head.appendChild(th);
+  }
+  for (const mesh of report.meshes) {
+    const row = table.insertRow();
+    row.insertCell().textContent = mesh.name;
+    const cells = [
+      [mesh.weights.lost ? 'lost' : fmt(mesh.weights.largestDifference), mesh.weights.verdict],
+      [fmt(mesh.rest.largestMove), mesh.rest.verdict],
+      [fmt(mesh.posed.largestMove), mesh.posed.verdict],
+    ];
+    for (const [text, v] of cells) {
+      const cell = row.insertCell();
+      cell.className = `num ${verdictClass(v)}`;
+      cell.textContent = text;
+    }
+  }
+  figures.appendChild(table);
+  figures.appendChild(line('largest weight difference, and largest move of a deformed point (scene units), as the report measured them; red: FAIL, amber: NOTE', 'dim'));
+}
+
+// The report's own figure for the page's pose: at rest and in the test pose
+// the report has one per mesh; for any other pose it has none.
+export function reportFigureFor(data, pose, element) {
+  const report = data.report;
+  element.replaceChildren();
+  if (!report) return;
+  const turned = pose.bone && pose.degrees !== 0;
+  if (turned || pose.clip) {
+    element.appendChild(line('the report has no figure for this pose (it measures the rest and the test pose)', 'dim'));
+    return;
+  }
+  const key = pose.testPose ? 'posed' : 'rest';
+  for (const mesh of report.meshes) {
+    const move = mesh[key];
+    const size = move.limit > 0 ? move.limit / data.moveTolerance : 0;
+    const fraction = size > 0 && move.largestMove !== null && move.largestMove !== 0
+      ? (move.largestMove / size).toExponential(2)
+      : fmt(move.largestMove);
+    element.appendChild(line(`report, ${mesh.name} ${key === 'rest' ? 'at rest' : 'in the test pose'}: largest move ${fraction} of the mesh's size (limit ${fmt(data.moveTolerance)})`, verdictClass(move.verdict)));
+  }
+}

@@ -1,0 +1,133 @@
+#include "runner/report/HtmlPage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "runner/common/InputError.h"
+#include "runner/report/PageBundle.h"
+#include "runner/report/TestPose.h"
+
+namespace orvane::runner {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Pass:
+      return "pass";
+    case Verdict::Note:
+      return "note";
+    default:
+      return "fail";
+  }
+}
+
+Verdict Worse(Verdict a, Verdict b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
+
+// JSON has no infinity: a move that cannot be measured is null.
+ordered_json Number(double value) { return std::isfinite(value) ? ordered_json(value) : nullptr; }
+
+ordered_json MoveJson(const MoveResult& m) {
+  return {{"largestMove", Number(m.largestMove)},
+          {"limit", m.limit},
+          {"verdict", VerdictName(m.verdict)}};
+}
+
+// What the page shows of the report: the verdict, the NOTE and FAIL lines,
+// and per mesh its figures, each with the verdict the checks gave it.
+ordered_json ReportResultJson(const RunReport& report) {
+  const ReportResult& result = report.result;
+  ordered_json doc = {{"passed", result.passed},
+                      {"exitCode", report.exitCode},
+                      {"splits", report.splits},
+                      {"kept", report.kept},
+                      {"fails", FindingTexts(result, Verdict::Fail)},
+                      {"notes", FindingTexts(result, Verdict::Note)}};
+  doc["meshes"] = ordered_json::array();
+  for (const MeshResult& mesh : result.meshes) {
+    // The weights' figure: the largest difference of a carried weight or
+    // weight a new deformer took, and the worst of their verdicts.
+    double largest = 0.0;
+    Verdict weights = Verdict::Pass;
+    bool lost = mesh.envelopesAfter != mesh.envelopesBefore;
+    for (const EnvelopeResult& e : mesh.envelopes) {
+      for (const DeformerResult& d : e.deformers) {
+        lost = lost || d.newName.empty();
+        largest = std::max(largest, d.largestWeightDifference);
+        weights = Worse(weights, d.verdict);
+      }
+      for (const ExtraDeformerResult& x : e.extraDeformers) {
+        largest = std::max(largest, x.largestWeight);
+        weights = Worse(weights, x.verdict);
+      }
+    }
+    if (lost) weights = Verdict::Fail;
+    doc["meshes"].push_back({{"name", mesh.name},
+                             {"points", mesh.points},
+                             {"weights",
+                              {{"largestDifference", Number(largest)},
+                               {"lost", lost},
+                               {"verdict", VerdictName(weights)}}},
+                             {"rest", MoveJson(mesh.rest)},
+                             {"posed", MoveJson(mesh.posed)}});
+  }
+  return doc;
+}
+
+ordered_json RigJson(const PageRig& rig) {
+  ordered_json chains = ordered_json::array();
+  for (const PageChain& c : rig.chains) {
+    chains.push_back(
+        {{"root", c.root}, {"bones", c.bones}, {"effector", c.effector}, {"isNew", c.isNew}});
+  }
+  return {
+      {"title", rig.title}, {"chains", chains}, {"splitBones", rig.splitBones}, {"gltf", rig.gltf}};
+}
+
+// JSON text safe inside a script element: "<" only ever stands in strings,
+// where \u003c means the same.
+std::string ScriptSafe(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool HasPageSupport() { return HasPageBundle(); }
+
+std::string RenderHtmlPage(const PageInput& input) {
+  if (!HasPageBundle()) throw InputError(kNoPageSupport);
+  ordered_json data;
+  data["title"] = input.title;
+  data["moveTolerance"] = input.moveTolerance;
+  data["float32Tolerance"] = kPageFloat32Tolerance;
+  data["testPose"] = {{"bendDegrees", kTestPoseBendDegrees},
+                      {"twistDegrees", kTestPoseTwistDegrees}};
+  data["rigs"] = ordered_json::array();
+  for (const PageRig& rig : input.rigs) data["rigs"].push_back(RigJson(rig));
+  data["report"] = input.report ? ReportResultJson(*input.report) : ordered_json(nullptr);
+  const std::string text =
+      ScriptSafe(data.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+  const std::string_view head = PageHead(), tail = PageTail();
+  std::string page;
+  page.reserve(head.size() + text.size() + tail.size() + 64);
+  page.append(head);
+  page += "<script type=\"application/json\" id=\"orvane-data\">";
+  page += text;
+  page += "</script>";
+  page.append(tail);
+  return page;
+}
+
+}  // namespace orvane::runner

@@ -1,0 +1,254 @@
+// The page of --html, opened in Debian's headless chromium: three.js skins
+// both embedded rigs as the runner's host deforms them, in the split bone's,
+// the next bone's and an ancestor's turns and in the test pose; the panel
+// shows the report's verdict, lines and figures, in red when a check failed;
+// and the screenshot shows both rigs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "control/Host.h"
+#include "runner/cli/SplitCommand.h"
+#include "runner/common/Files.h"
+#include "runner/formats/SceneFiles.h"
+#include "runner/record/HostSceneBuild.h"
+#include "runner/report/ReportChecks.h"
+#include "runner/report/SceneCapture.h"
+#include "runner/report/TestPose.h"
+
+namespace orvane::runner {
+namespace {
+
+using nlohmann::json;
+
+const std::string kWork = ORVANE_PAGE_WORK "/";
+const std::string kExamples = ORVANE_EXAMPLES "/";
+constexpr char kRed[] = "rgb(255, 92, 92)";
+constexpr char kGreen[] = "rgb(95, 211, 141)";
+
+std::string WorkFile(const std::string& name) {
+  return kWork + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
+}
+
+// One pose of the page: a bone turned about one of its own axes, on top of
+// the test pose when testPose.
+struct PagePose {
+  std::string bone;
+  char axis = 'Z';
+  double degrees = 0.0;
+  bool testPose = false;
+};
+
+json PoseJson(const PagePose& p) {
+  return {{"bone", p.bone},
+          {"axis", std::string(1, p.axis)},
+          {"degrees", p.degrees},
+          {"testPose", p.testPose}};
+}
+
+// Opens page in chromium through the reading script and returns its answer.
+json ReadPage(const std::string& page, const std::vector<PagePose>& poses,
+              const std::string& screenshot) {
+  json request = {{"poses", json::array()}, {"screenshot", screenshot}};
+  for (const PagePose& p : poses) request["poses"].push_back(PoseJson(p));
+  const std::string requestFile = page + ".request.json", answerFile = page + ".answer.json";
+  WriteFileAtomically(requestFile, request.dump());
+  std::filesystem::remove(answerFile);
+  const std::string command = std::string("'") + ORVANE_NODE + "' '" + ORVANE_READ_PAGE + "' '" +
+                              ORVANE_TEST_MODULES + "' '" + page + "' '" + requestFile + "' '" +
+                              answerFile + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  if (!std::filesystem::exists(answerFile)) return json::object();
+  return json::parse(ReadTextFile(answerFile));
+}
+
+// The host's deformed points of each mesh of the scene file in pose, as the
+// runner deforms them: chains muted, the test pose, then the bone's turn in
+// its own frame.
+std::vector<MeshCapture> RunnerPoints(const std::string& file, const PagePose& pose) {
+  SceneInput input = ReadSceneInput(file);
+  BuildHostScene(input.record, file);
+  for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
+    if (host::TypeOf(ref) == "root") host::SetMuted(ref, true);
+  }
+  if (pose.testPose) ApplyTestPose();
+  if (!pose.bone.empty()) {
+    const XSI::CRef bone = host::Find(pose.bone);
+    EXPECT_TRUE(host::Exists(bone)) << pose.bone;
+    const Eigen::Vector3d axis = pose.axis == 'X'   ? Eigen::Vector3d::UnitX()
+                                 : pose.axis == 'Y' ? Eigen::Vector3d::UnitY()
+                                                    : Eigen::Vector3d::UnitZ();
+    host::Pose turn = host::Pose::Identity();
+    turn.linear() = Eigen::AngleAxisd(pose.degrees * M_PI / 180.0, axis).toRotationMatrix();
+    host::PutGlobal(bone, host::Global(bone) * turn);
+  }
+  return Capture().meshes;
+}
+
+// The largest distance between the page's points (x y z after each other)
+// and the host's.
+double LargestDistance(const json& page, const std::vector<Eigen::Vector3d>& host) {
+  EXPECT_EQ(page.size(), host.size() * 3);
+  double largest = 0.0;
+  for (size_t i = 0; i < host.size() && 3 * i + 2 < page.size(); ++i) {
+    const Eigen::Vector3d p(page[3 * i].get<double>(), page[3 * i + 1].get<double>(),
+                            page[3 * i + 2].get<double>());
+    largest = std::max(largest, (p - host[i]).norm());
+  }
+  return largest;
+}
+
+std::string Describe(const PagePose& p) {
+  std::ostringstream s;
+  s << (p.testPose ? "test pose + " : "") << (p.bone.empty() ? "rest" : p.bone) << " " << p.axis
+    << " " << p.degrees;
+  return s.str();
+}
+
+// Splits scene with the page, the result and the JSON report written; the
+// exit code.
+int SplitWithPage(const std::string& scene, SplitOptions& options) {
+  options.scene = scene;
+  if (options.module.empty()) options.module = ORVANE_MODULE_PATH;
+  options.html = WorkFile("page.html");
+  options.out = WorkFile("after.json");
+  options.reportJson = WorkFile("report.json");
+  std::ostringstream out, err;
+  const int code = RunSplit(options, out, err);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("Wrote the page to "), std::string::npos) << out.str();
+  return code;
+}
+
+TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
+  SplitOptions options;
+  options.selection.nodes = {"B2"};
+  ASSERT_EQ(SplitWithPage(kExamples + "arm.json", options), kExitOk);
+  // The split bone, the bone after it, an ancestor, each about another of
+  // its axes, the test pose, and a turn on top of it.
+  const std::vector<PagePose> poses = {{"", 'Z', 0, false},     {"B2", 'Z', 40, false},
+                                       {"B3", 'X', -65, false}, {"B1", 'Y', 30, false},
+                                       {"", 'Z', 0, true},      {"B2", 'X', 90, true}};
+  const std::string shot = kWork + "arm-page.png";
+  const json page = ReadPage(options.html, poses, shot);
+  ASSERT_TRUE(page.contains("poses")) << page.dump();
+  EXPECT_EQ(page["error"], "");
+  EXPECT_EQ(page["loadError"], "");
+  EXPECT_EQ(page["consoleErrors"], json::array());
+  EXPECT_EQ(page["labels"], json({"before the split", "after the split"}));
+  EXPECT_EQ(page["bones"], json({{"B1", "B2", "B3"}, {"B1", "B2", "B3"}}));
+  EXPECT_EQ(page["verdict"]["colour"], kGreen);
+  EXPECT_NE(page["verdict"]["text"].get<std::string>().find("All checks passed"),
+            std::string::npos);
+  for (const json& line : page["lines"]) {
+    EXPECT_EQ(line["text"].get<std::string>().rfind("FAIL", 0), std::string::npos) << line;
+  }
+
+  ASSERT_EQ(page["poses"].size(), poses.size());
+  const std::vector<MeshCapture> rest = RunnerPoints(kExamples + "arm.json", poses[0]);
+  for (size_t i = 0; i < poses.size(); ++i) {
+    SCOPED_TRACE(Describe(poses[i]));
+    const json& seen = page["poses"][i];
+    const std::vector<MeshCapture> before = RunnerPoints(kExamples + "arm.json", poses[i]);
+    const std::vector<MeshCapture> after = RunnerPoints(options.out, poses[i]);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    const MeshCapture& mesh = before[0];
+    const double size = mesh.size;
+    // The runner's own figures: before and after agree within the report's
+    // tolerance.
+    double runner = 0.0;
+    for (size_t p = 0; p < mesh.rest.size(); ++p) {
+      runner = std::max(runner, (mesh.rest[p] - after[0].rest[p]).norm());
+    }
+    EXPECT_LE(runner, kMoveTolerance * size);
+    // three.js's skinning of each glTF file agrees with the host's
+    // deformation of the same scene to float32 rounding.
+    EXPECT_LE(LargestDistance(seen["points"][0][mesh.name], mesh.rest),
+              kFloat32MoveTolerance * size);
+    EXPECT_LE(LargestDistance(seen["points"][1][mesh.name], after[0].rest),
+              kFloat32MoveTolerance * size);
+    // Every pose but the rest moves the points.
+    if (i > 0) {
+      EXPECT_GT(LargestDistance(seen["points"][0][mesh.name], rest[0].rest), 0.02 * size);
+    }
+    // And the live figure says so, in green.
+    EXPECT_LE(seen["figure"]["fraction"].get<double>(), kFloat32MoveTolerance);
+    EXPECT_EQ(seen["live"]["colour"], kGreen) << seen["live"];
+  }
+  // Where the report has a figure (at rest, in the test pose) the page shows it.
+  EXPECT_NE(page["poses"][0]["reportFigure"].get<std::string>().find("report, Sleeve at rest"),
+            std::string::npos);
+  EXPECT_NE(page["poses"][4]["reportFigure"].get<std::string>().find("in the test pose"),
+            std::string::npos);
+  EXPECT_NE(page["poses"][1]["reportFigure"].get<std::string>().find("no figure"),
+            std::string::npos);
+
+  // Both rigs are drawn: each half of the view holds many lit pixels.
+  ASSERT_TRUE(page.contains("screenshot"));
+  EXPECT_GT(page["screenshot"]["left"].get<int>(), 2000) << page["screenshot"];
+  EXPECT_GT(page["screenshot"]["right"].get<int>(), 2000) << page["screenshot"];
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
+  SplitOptions options;
+  options.module = ORVANE_SPOIL_MODULE_PATH;
+  options.keep = true;
+  ASSERT_EQ(SplitWithPage(kExamples + "arm.json", options), kExitFailed);
+  const json report = json::parse(ReadTextFile(options.reportJson));
+  ASSERT_FALSE(report["fails"].empty());
+  const json page = ReadPage(options.html, {{"B2", 'Z', 40, false}}, kWork + "spoiled-page.png");
+  ASSERT_TRUE(page.contains("lines")) << page.dump();
+  EXPECT_EQ(page["error"], "");
+  EXPECT_EQ(page["verdict"]["colour"], kRed);
+  // Every FAIL line of the report, in red.
+  std::vector<std::string> fails;
+  for (const json& line : page["lines"]) {
+    const std::string text = line["text"];
+    if (text.rfind("FAIL: ", 0) != 0) continue;
+    fails.push_back(text.substr(6));
+    EXPECT_EQ(line["colour"], kRed) << text;
+  }
+  EXPECT_EQ(json(fails), report["fails"]);
+  // The mesh's weight figure is red.
+  const json& cells = page["figures"];
+  ASSERT_GE(cells.size(), 2u);
+  EXPECT_EQ(cells[0]["text"], "Sleeve");
+  EXPECT_EQ(cells[1]["colour"], kRed) << cells[1];
+  EXPECT_NE(cells[1]["text"], "0");
+}
+
+TEST(HtmlPage, ShowWritesThePageOfOneRig) {
+  const std::string html = WorkFile("show.html");
+  const std::string orvane = std::string("'") + ORVANE_RUNNER + "' show '" + kExamples +
+                             "spine.json' --html '" + html + "' > /dev/null";
+  ASSERT_EQ(std::system(orvane.c_str()), 0);
+  const json page = ReadPage(html, {{"S02", 'Z', 30, false}}, "");
+  ASSERT_TRUE(page.contains("poses")) << page.dump();
+  EXPECT_EQ(page["error"], "");
+  EXPECT_EQ(page["labels"].size(), 1u);
+  EXPECT_FALSE(page["bones"][0].empty());
+  EXPECT_EQ(page["verdict"]["text"], "one rig, no split");
+}
+
+TEST(HtmlPage, APageThatWouldOverwriteTheSceneIsRefusedAndNothingIsWritten) {
+  const std::string scene = WorkFile("scene.json");
+  WriteFileAtomically(scene, ReadTextFile(kExamples + "arm.json"));
+  SplitOptions options;
+  options.scene = scene;
+  options.module = ORVANE_MODULE_PATH;
+  options.html = scene;
+  options.out = WorkFile("out.json");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSplit(options, out, err), kExitInput);
+  EXPECT_NE(err.str().find("the page would overwrite"), std::string::npos) << err.str();
+  EXPECT_EQ(ReadTextFile(scene), ReadTextFile(kExamples + "arm.json"));
+  EXPECT_FALSE(std::filesystem::exists(options.out));
+}
+
+}  // namespace
+}  // namespace orvane::runner

@@ -93,7 +93,7 @@ function frame() {
   const tanHalf = Math.tan((camera.fov * degree) / 2);
   const fitHeight = size.y / 2 / tanHalf;
   const fitWidth = size.x / 2 / (tanHalf * camera.aspect);
-  const distance = Math.max(fitHeight, fitWidth, extent * 0.25) * 1.15 + size.z / 2;
+  const distance = Math.max(fitHeight, fitWidth, extent * 0.25) * 1.3 + size.z / 2;
   camera.near = distance / 1000;
   camera.far = distance * 100;
   camera.position.copy(center).add(new THREE.Vector3(0, size.y * 0.1, distance));
@@ -182,6 +182,25 @@ function fillControls() {
   };
 }
 
+// A pose given after the page's address, as #bone=B2&axis=X&degrees=40
+// (also testPose=1, clip=NAME, time=SECONDS), set on the controls.
+function poseFromAddress() {
+  const given = new URLSearchParams(window.location.hash.slice(1));
+  if (given.has('bone')) pose.bone = given.get('bone');
+  if (['X', 'Y', 'Z'].includes(given.get('axis'))) pose.axis = given.get('axis');
+  if (Number.isFinite(Number(given.get('degrees')))) pose.degrees = Number(given.get('degrees'));
+  pose.testPose = given.get('testPose') === '1';
+  if (given.has('clip')) pose.clip = given.get('clip');
+  if (Number.isFinite(Number(given.get('time')))) pose.time = Number(given.get('time'));
+  $('bone').value = pose.bone;
+  $('axis').value = pose.axis;
+  $('degrees').value = String(pose.degrees);
+  $('degreesText').textContent = `${pose.degrees}°`;
+  $('testPose').checked = pose.testPose;
+  $('clip').value = pose.clip;
+  showTime();
+}
+
 async function start() {
   $('title').textContent = data.title;
   showReport(data, $('verdict'), $('lines'), $('figures'));
@@ -206,6 +225,7 @@ async function start() {
   $('legend').appendChild(skeletons.legend());
   sizes = meshSizes(rigs[0]);
   fillControls();
+  poseFromAddress();
   resize();
   frame();
   apply();

@@ -10,7 +10,9 @@ function line(text, className) {
 
 function fmt(value) {
   if (value === null || value === undefined) return 'not finite';
-  return value === 0 ? '0' : Number(value).toPrecision(3);
+  if (value === 0) return '0';
+  const size = Math.abs(value);
+  return size < 1e-3 || size >= 1e6 ? Number(value).toExponential(2) : Number(value).toPrecision(3);
 }
 
 // The class of a figure by the verdict the report's checks gave it.

@@ -101,6 +101,42 @@ double LargestDistance(const json& page, const std::vector<Eigen::Vector3d>& hos
   return largest;
 }
 
+// Per point of mesh: whether it has weight on a deformer carried by an
+// effector that hangs elsewhere than under its chain's last bone. The glTF
+// writer hangs every effector under its chain's last bone, so in a pose
+// such a point follows that bone's turn in the file and not in the host.
+std::vector<bool> CarriedByAnEffectorElsewhere(const MeshCapture& mesh) {
+  std::vector<bool> carried(mesh.points, false);
+  for (const EnvelopeCapture& e : mesh.envelopes) {
+    const size_t n = e.deformers.size();
+    for (size_t d = 0; d < n; ++d) {
+      const DeformerCapture& state = e.deformerStates[d];
+      if (state.carrier.empty() || state.carrierUnderLastBone) continue;
+      for (size_t p = 0; p < mesh.points; ++p) {
+        if (e.weights[p * n + d] != 0.0) carried[p] = true;
+      }
+    }
+  }
+  return carried;
+}
+
+// The largest distance between the page's points and the host's, over the
+// points not carried by an effector elsewhere; how many those are.
+std::pair<double, size_t> LargestDistanceOfFree(const json& page, const MeshCapture& mesh) {
+  EXPECT_EQ(page.size(), mesh.rest.size() * 3);
+  const std::vector<bool> carried = CarriedByAnEffectorElsewhere(mesh);
+  double largest = 0.0;
+  size_t free = 0;
+  for (size_t i = 0; i < mesh.rest.size() && 3 * i + 2 < page.size(); ++i) {
+    if (carried[i]) continue;
+    ++free;
+    const Eigen::Vector3d p(page[3 * i].get<double>(), page[3 * i + 1].get<double>(),
+                            page[3 * i + 2].get<double>());
+    largest = std::max(largest, (p - mesh.rest[i]).norm());
+  }
+  return {largest, free};
+}
+
 std::string Describe(const PagePose& p) {
   std::ostringstream s;
   s << (p.testPose ? "test pose + " : "") << (p.bone.empty() ? "rest" : p.bone) << " " << p.axis
@@ -123,75 +159,118 @@ int SplitWithPage(const std::string& scene, SplitOptions& options) {
   return code;
 }
 
+// A split and the poses its page is read in: the split bone's, the next
+// bone's and an ancestor's turns, each about another axis, the test pose
+// and a turn on top of it.
+struct PageCase {
+  std::string name, scene, select;
+  std::vector<std::string> bones;  // of both rigs, in the page's order
+  std::vector<PagePose> poses;
+  double tolerance;  // the report's
+};
+
+std::vector<PageCase> Cases() {
+  const std::string fbx = ORVANE_ASSIMP_MODELS "/FBX/huesitos.fbx";
+  return {
+      {"arm",
+       kExamples + "arm.json",
+       "B2",
+       {"B1", "B2", "B3"},
+       {{"", 'Z', 0, false},
+        {"B2", 'Z', 40, false},
+        {"B3", 'X', -65, false},
+        {"B1", 'Y', 30, false},
+        {"", 'Z', 0, true},
+        {"B2", 'X', 90, true}},
+       kMoveTolerance},
+      {"huesitos",
+       fbx,
+       "Bone_002",
+       {"Bone", "Bone_001", "Bone_002", "Bone_004", "Bone_005", "bone", "Bone_003", "Bone_007"},
+       {{"", 'Z', 0, false},
+        {"Bone_002", 'Z', 40, false},
+        {"Bone_004", 'X', -65, false},
+        {"Bone_001", 'Y', 30, false},
+        {"", 'Z', 0, true}},
+       kFloat32MoveTolerance},
+  };
+}
+
 TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
-  SplitOptions options;
-  options.selection.nodes = {"B2"};
-  ASSERT_EQ(SplitWithPage(kExamples + "arm.json", options), kExitOk);
-  // The split bone, the bone after it, an ancestor, each about another of
-  // its axes, the test pose, and a turn on top of it.
-  const std::vector<PagePose> poses = {{"", 'Z', 0, false},     {"B2", 'Z', 40, false},
-                                       {"B3", 'X', -65, false}, {"B1", 'Y', 30, false},
-                                       {"", 'Z', 0, true},      {"B2", 'X', 90, true}};
-  const std::string shot = kWork + "arm-page.png";
-  const json page = ReadPage(options.html, poses, shot);
-  ASSERT_TRUE(page.contains("poses")) << page.dump();
-  EXPECT_EQ(page["error"], "");
-  EXPECT_EQ(page["loadError"], "");
-  EXPECT_EQ(page["consoleErrors"], json::array());
-  EXPECT_EQ(page["labels"], json({"before the split", "after the split"}));
-  EXPECT_EQ(page["bones"], json({{"B1", "B2", "B3"}, {"B1", "B2", "B3"}}));
-  EXPECT_EQ(page["verdict"]["colour"], kGreen);
-  EXPECT_NE(page["verdict"]["text"].get<std::string>().find("All checks passed"),
-            std::string::npos);
-  for (const json& line : page["lines"]) {
-    EXPECT_EQ(line["text"].get<std::string>().rfind("FAIL", 0), std::string::npos) << line;
-  }
-
-  ASSERT_EQ(page["poses"].size(), poses.size());
-  const std::vector<MeshCapture> rest = RunnerPoints(kExamples + "arm.json", poses[0]);
-  for (size_t i = 0; i < poses.size(); ++i) {
-    SCOPED_TRACE(Describe(poses[i]));
-    const json& seen = page["poses"][i];
-    const std::vector<MeshCapture> before = RunnerPoints(kExamples + "arm.json", poses[i]);
-    const std::vector<MeshCapture> after = RunnerPoints(options.out, poses[i]);
-    ASSERT_EQ(before.size(), 1u);
-    ASSERT_EQ(after.size(), 1u);
-    const MeshCapture& mesh = before[0];
-    const double size = mesh.size;
-    // The runner's own figures: before and after agree within the report's
-    // tolerance.
-    double runner = 0.0;
-    for (size_t p = 0; p < mesh.rest.size(); ++p) {
-      runner = std::max(runner, (mesh.rest[p] - after[0].rest[p]).norm());
+  for (const PageCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    SplitOptions options;
+    options.selection.nodes = {c.select};
+    ASSERT_EQ(SplitWithPage(c.scene, options), kExitOk);
+    const std::string shot = kWork + c.name + "-page.png";
+    const json page = ReadPage(options.html, c.poses, shot);
+    ASSERT_TRUE(page.contains("poses")) << page.dump();
+    EXPECT_EQ(page["error"], "");
+    EXPECT_EQ(page["loadError"], "");
+    EXPECT_EQ(page["consoleErrors"], json::array());
+    EXPECT_EQ(page["labels"], json({"before the split", "after the split"}));
+    EXPECT_EQ(page["bones"], json({c.bones, c.bones}));
+    EXPECT_EQ(page["verdict"]["colour"], kGreen);
+    EXPECT_NE(page["verdict"]["text"].get<std::string>().find("All checks passed"),
+              std::string::npos);
+    for (const json& line : page["lines"]) {
+      EXPECT_EQ(line["text"].get<std::string>().rfind("FAIL", 0), std::string::npos) << line;
     }
-    EXPECT_LE(runner, kMoveTolerance * size);
-    // three.js's skinning of each glTF file agrees with the host's
-    // deformation of the same scene to float32 rounding.
-    EXPECT_LE(LargestDistance(seen["points"][0][mesh.name], mesh.rest),
-              kFloat32MoveTolerance * size);
-    EXPECT_LE(LargestDistance(seen["points"][1][mesh.name], after[0].rest),
-              kFloat32MoveTolerance * size);
-    // Every pose but the rest moves the points.
-    if (i > 0) {
-      EXPECT_GT(LargestDistance(seen["points"][0][mesh.name], rest[0].rest), 0.02 * size);
-    }
-    // And the live figure says so, in green.
-    EXPECT_LE(seen["figure"]["fraction"].get<double>(), kFloat32MoveTolerance);
-    EXPECT_EQ(seen["live"]["colour"], kGreen) << seen["live"];
-  }
-  // Where the report has a figure (at rest, in the test pose) the page shows it.
-  EXPECT_NE(page["poses"][0]["reportFigure"].get<std::string>().find("report, Sleeve at rest"),
-            std::string::npos);
-  EXPECT_NE(page["poses"][4]["reportFigure"].get<std::string>().find("in the test pose"),
-            std::string::npos);
-  EXPECT_NE(page["poses"][1]["reportFigure"].get<std::string>().find("no figure"),
-            std::string::npos);
 
-  // Both rigs are drawn: each half of the view holds many lit pixels.
-  ASSERT_TRUE(page.contains("screenshot"));
-  EXPECT_GT(page["screenshot"]["left"].get<int>(), 2000) << page["screenshot"];
-  EXPECT_GT(page["screenshot"]["right"].get<int>(), 2000) << page["screenshot"];
-  EXPECT_TRUE(std::filesystem::exists(shot));
+    ASSERT_EQ(page["poses"].size(), c.poses.size());
+    const std::vector<MeshCapture> rest = RunnerPoints(c.scene, c.poses[0]);
+    for (size_t i = 0; i < c.poses.size(); ++i) {
+      SCOPED_TRACE(Describe(c.poses[i]));
+      const json& seen = page["poses"][i];
+      const std::vector<MeshCapture> before = RunnerPoints(c.scene, c.poses[i]);
+      const std::vector<MeshCapture> after = RunnerPoints(options.out, c.poses[i]);
+      ASSERT_EQ(before.size(), 1u);
+      ASSERT_EQ(after.size(), 1u);
+      const MeshCapture& mesh = before[0];
+      const double size = mesh.size;
+      // The runner's own figures: before and after agree within the
+      // report's tolerance, but for points the report's NOTE names.
+      std::vector<bool> noted(mesh.points, false);
+      for (size_t p = 0; p < mesh.rest.size(); ++p) {
+        noted[p] = (mesh.rest[p] - after[0].rest[p]).norm() > c.tolerance * size;
+      }
+      const std::vector<bool> carried = CarriedByAnEffectorElsewhere(mesh);
+      for (size_t p = 0; p < mesh.points; ++p) EXPECT_TRUE(!noted[p] || carried[p]) << p;
+      // three.js's skinning of each file agrees with the host's deformation
+      // of the same scene to float32 rounding, on every point that follows
+      // no effector the glTF writer hangs elsewhere.
+      const auto [beforeDistance, beforeFree] =
+          LargestDistanceOfFree(seen["points"][0][mesh.name], mesh);
+      const auto [afterDistance, afterFree] =
+          LargestDistanceOfFree(seen["points"][1][mesh.name], after[0]);
+      EXPECT_LE(beforeDistance, kFloat32MoveTolerance * size);
+      EXPECT_LE(afterDistance, kFloat32MoveTolerance * size);
+      EXPECT_GT(beforeFree, mesh.points / 2);
+      EXPECT_GT(afterFree, mesh.points / 2);
+      // Every pose but the rest moves the points.
+      if (i > 0) {
+        EXPECT_GT(LargestDistance(seen["points"][0][mesh.name], rest[0].rest), 0.02 * size);
+      }
+      // three.js skins before and after alike, and the live figure says so
+      // in green.
+      EXPECT_LE(seen["figure"]["fraction"].get<double>(), kFloat32MoveTolerance);
+      EXPECT_EQ(seen["live"]["colour"], kGreen) << seen["live"];
+    }
+    // Where the report has a figure (at rest, in the test pose) the page
+    // shows it.
+    EXPECT_NE(page["poses"][0]["reportFigure"].get<std::string>().find("at rest: largest move"),
+              std::string::npos);
+    EXPECT_NE(page["poses"][4]["reportFigure"].get<std::string>().find("in the test pose"),
+              std::string::npos);
+    EXPECT_NE(page["poses"][1]["reportFigure"].get<std::string>().find("no figure"),
+              std::string::npos);
+
+    // Both rigs are drawn: each half of the view holds many lit pixels.
+    ASSERT_TRUE(page.contains("screenshot"));
+    EXPECT_GT(page["screenshot"]["left"].get<int>(), 2000) << page["screenshot"];
+    EXPECT_GT(page["screenshot"]["right"].get<int>(), 2000) << page["screenshot"];
+    EXPECT_TRUE(std::filesystem::exists(shot));
+  }
 }
 
 TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {

@@ -45,7 +45,8 @@ const char* Severity(int severity) {
 
 void CheckOutputs(const SplitOptions& options) {
   if (!options.html.empty()) {
-    CheckPageOutput(options.html, {&options.scene, &options.out, &options.svg, &options.reportJson});
+    CheckPageOutput(options.html,
+                    {&options.scene, &options.out, &options.svg, &options.reportJson});
   }
   for (const std::string* path : {&options.out, &options.svg, &options.reportJson}) {
     if (!path->empty()) CheckOutputPath(*path, options.force);

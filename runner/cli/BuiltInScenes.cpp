@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonRead.h"
-#include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 

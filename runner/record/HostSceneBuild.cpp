@@ -6,6 +6,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/record/SceneChains.h"
 #include "runner/record/SceneNames.h"
 #include "runner/record/SceneSelection.h"
@@ -222,8 +223,8 @@ void BuildHostScene(const SceneRecord& record, const std::string& source) {
     const std::vector<EnvelopeRecord>& envelopes = object.mesh.envelopes;
     for (size_t k = 0; k < envelopes.size(); ++k) {
       try {
-        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]), where + ", " + EnvelopeLabel(k),
-                      names);
+        BuildEnvelope(envelopes[k], host::Find(names.fullName[i]),
+                      EnvelopeWhere(source, object.name, k, envelopes.size()), names);
       } catch (const host::Error& error) {
         Fail(where, error.what());
       }

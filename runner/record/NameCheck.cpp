@@ -2,7 +2,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
-#include "runner/record/SceneRecord.h"
+#include "runner/common/MessageText.h"
 
 namespace orvane::runner {
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 
 namespace orvane::runner {
 

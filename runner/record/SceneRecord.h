@@ -114,18 +114,4 @@ bool PosedAfterBinding(const SceneRecord& record);
 // The writers' message for such a record.
 extern const char* const kUnbuiltPose;
 
-// How messages name parts of a scene: "SOURCE: object \"NAME\"", an
-// element of it ("..., bone \"B1\"", "..., effector \"E\"", or the object's
-// own when the element has no name), "SOURCE: selection item I".
-std::string ObjectWhere(const std::string& source, const std::string& name);
-std::string ElementWhere(const std::string& objectWhere, bool bone, const std::string& name);
-std::string SelectionItemWhere(const std::string& source, size_t index);
-// How messages name a mesh's envelope of this index (from 0, in order of
-// application): "envelope", then "envelope 1", "envelope 2"...
-std::string EnvelopeLabel(size_t index);
-
-// text in double quotes, as messages show names, with its control
-// characters and invalid bytes escaped (Printable).
-std::string Quote(const std::string& text);
-
 }  // namespace orvane::runner

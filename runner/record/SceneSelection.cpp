@@ -2,6 +2,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 
 namespace orvane::runner {
 

@@ -227,18 +227,19 @@ class MeshCheck {
     std::vector<std::vector<size_t>> matches;
     Widths widths = WidthsOf(old, now);
     for (size_t e = 0; e < common; ++e) {
-      const std::string label =
-          old.envelopes.size() == 1 ? std::string() : EnvelopeLabel(e, old.name) + ": ";
+      const std::string label = old.envelopes.size() == 1
+                                    ? std::string()
+                                    : EnvelopeName(e, old.envelopes.size(), old.name) + ": ";
       EnvelopeResult& er = r.envelopes.emplace_back();
       er.index = e;
       matches.push_back(CheckWeights(old, now, e, label, widths, er));
     }
     for (size_t e = common; e < old.envelopes.size(); ++e) {
-      Fail(r.findings, EnvelopeLabel(e, old.name) + " is gone after the split");
+      Fail(r.findings,
+           EnvelopeName(e, old.envelopes.size(), old.name) + " is gone after the split");
     }
     for (size_t e = common; e < now.envelopes.size(); ++e) {
-      Fail(r.findings,
-           old.name + " has a new envelope " + std::to_string(e + 1) + " after the split");
+      Fail(r.findings, EnvelopeName(e, now.envelopes.size(), old.name) + " is new after the split");
     }
     const std::vector<MatchedDeformer> matched = Matched(old, now, matches);
     const double limit = moveTolerance_ * std::max(old.size, 1e-300);
@@ -276,10 +277,6 @@ class MeshCheck {
   struct Widths {
     size_t name = 5, chain = 0;
   };
-
-  static std::string EnvelopeLabel(size_t envelope, const std::string& mesh) {
-    return "Envelope " + std::to_string(envelope + 1) + " of " + mesh;
-  }
 
   // Over every envelope before and after, so that the lines of a mesh align.
   static Widths WidthsOf(const MeshCapture& old, const MeshCapture& now) {

@@ -42,7 +42,7 @@ void WriteReportText(std::ostream& out, const ReportResult& result) {
   if (!result.sceneFindings.empty()) out << "\n";
   for (const MeshResult& mesh : result.meshes) {
     if (mesh.envelopesBefore == 1) {
-      out << "Envelope of " << mesh.name << ": " << mesh.points << " points\n";
+      out << EnvelopeName(0, 1, mesh.name) << ": " << mesh.points << " points\n";
     } else {
       out << mesh.envelopesBefore << " envelopes of " << mesh.name << ": " << mesh.points
           << " points\n";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "runner/common/MessageText.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {
@@ -22,6 +23,7 @@ std::vector<WeightsFinding> CheckWeights(SceneRecord& record, const std::string&
       WeightsFinding finding;
       finding.mesh = names.fullName[o];
       finding.envelope = e;
+      finding.envelopes = object.mesh.envelopes.size();
       finding.points = envelope.weights.size() / columns;
       for (size_t p = 0; p < finding.points; ++p) {
         double* row = envelope.weights.data() + p * columns;
@@ -50,9 +52,9 @@ std::vector<WeightsFinding> CheckWeights(SceneRecord& record, const std::string&
 
 std::string DescribeFinding(const WeightsFinding& f) {
   std::ostringstream text;
-  text << "WARNING: " << f.mesh << ", envelope " << f.envelope + 1 << ": " << f.offRows << " of "
-       << f.points << " points have weights that do not sum to 100 (sums " << f.lowestSum << " to "
-       << f.highestSum << ")";
+  text << "WARNING: " << EnvelopeName(f.envelope, f.envelopes, f.mesh) << ": " << f.offRows
+       << " of " << f.points << " points have weights that do not sum to 100 (sums " << f.lowestSum
+       << " to " << f.highestSum << ")";
   if (f.zeroRows) text << ", " << f.zeroRows << " of them no weight at all";
   if (f.normalized) {
     text << "; rescaled to 100 (--normalize)" << (f.zeroRows ? ", the rows of zeros left" : "");

@@ -14,8 +14,9 @@ inline constexpr double kWeightSumTolerance = 1e-9;
 
 // What one envelope's rows sum to, when some row misses 100.
 struct WeightsFinding {
-  std::string mesh;     // the mesh's full name
-  size_t envelope = 0;  // from 0, in the order of application
+  std::string mesh;      // the mesh's full name
+  size_t envelope = 0;   // from 0, in the order of application
+  size_t envelopes = 1;  // the mesh's envelopes
   size_t points = 0;
   size_t offRows = 0;                        // rows not summing to 100 (zero rows included)
   size_t zeroRows = 0;                       // rows of all zeros
@@ -32,7 +33,7 @@ struct WeightsFinding {
 std::vector<WeightsFinding> CheckWeights(SceneRecord& record, const std::string& source,
                                          bool normalize);
 
-// "WARNING: Skin, envelope 1: 3 of 8 points have weights that do not sum to
+// "WARNING: Envelope of Skin: 3 of 8 points have weights that do not sum to
 // 100 (sums 0.5 to 1) ...", one line.
 std::string DescribeFinding(const WeightsFinding& finding);
 

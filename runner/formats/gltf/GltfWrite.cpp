@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {

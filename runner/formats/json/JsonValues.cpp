@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "runner/common/Files.h"
-#include "runner/record/SceneRecord.h"
+#include "runner/common/MessageText.h"
 
 namespace orvane::runner {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonParts.h"
@@ -112,11 +113,9 @@ void ReadChain(const Json& value, const std::string& where, ObjectRecord& object
   }
 }
 
-EnvelopeRecord ReadEnvelope(const Json& value, const std::string& objectWhere,
-                            const std::string& label, size_t points, HeldArrays& held) {
-  const std::string where = objectWhere + ", " + label;
-  CheckObject(value, objectWhere, label == "envelope" ? "\"envelope\"" : label,
-              {"deformers", "weights", "bind", "meshBind"});
+EnvelopeRecord ReadEnvelope(const Json& value, const std::string& where, const char* field,
+                            size_t points, HeldArrays& held) {
+  CheckObject(value, where, field, {"deformers", "weights", "bind", "meshBind"});
   EnvelopeRecord envelope;
   const Json& names = Required(value, "deformers", where);
   if (!names.is_array() || names.empty())
@@ -298,8 +297,9 @@ void ReadMeshEnvelopes(const Json* envelope, const Json* envelopes, const std::s
   const std::string where = ObjectWhere(source, object.name);
   if (envelope && envelopes) Fail(where, "give either \"envelope\" or \"envelopes\", not both");
   if (envelope) {
-    object.mesh.envelopes.push_back(
-        ReadEnvelope(*envelope, where, "envelope", object.mesh.points.size(), held));
+    object.mesh.envelopes.push_back(ReadEnvelope(*envelope,
+                                                 EnvelopeWhere(source, object.name, 0, 1),
+                                                 "\"envelope\"", object.mesh.points.size(), held));
   }
   if (!envelopes) return;
   if (!envelopes->is_array()) {
@@ -307,7 +307,8 @@ void ReadMeshEnvelopes(const Json* envelope, const Json* envelopes, const std::s
   }
   for (size_t k = 0; k < envelopes->size(); ++k) {
     object.mesh.envelopes.push_back(
-        ReadEnvelope((*envelopes)[k], where, EnvelopeLabel(k), object.mesh.points.size(), held));
+        ReadEnvelope((*envelopes)[k], EnvelopeWhere(source, object.name, k, envelopes->size()),
+                     "the envelope", object.mesh.points.size(), held));
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
-#include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 

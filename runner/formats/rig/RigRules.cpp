@@ -13,6 +13,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {

@@ -159,7 +159,7 @@ TEST_F(HostileInput, BadFilesAreRefusedWithOneLineNamingFileAndObject) {
          for (Json& row : Object(d, "Sleeve")["envelope"]["weights"])
            for (Json& w : row) w = 1e308;
        }),
-       ": object \"Sleeve\", envelope: weight row 0 is 1e+308, beyond the range"},
+       ": Envelope of object \"Sleeve\": weight row 0 is 1e+308, beyond the range"},
       // A bone length that overflows is a range error, not a naming clash.
       {"huge bone length", Arm([](Json& d) { Object(d, "R")["bones"][0]["length"] = 1e300; }),
        ": object \"R\", bone \"B1\": \"length\" is 1e+300, beyond the range"},

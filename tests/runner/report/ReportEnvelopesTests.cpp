@@ -235,7 +235,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
     std::string fail;
   };
   for (const Case& c : {Case{"lost", 1, "Envelope 2 of M.S is gone after the split"},
-                        Case{"added", 3, "M.S has a new envelope 3 after the split"}}) {
+                        Case{"added", 3, "Envelope 3 of M.S is new after the split"}}) {
     SCOPED_TRACE(c.name);
     SceneCapture after = split.after;
     std::vector<EnvelopeCapture>& envelopes = after.meshes[0].envelopes;
@@ -254,7 +254,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
   Split single = split;
   single.before.meshes[0].envelopes.resize(1);
   const Reported r = Report(single);
-  EXPECT_EQ(r.fails, std::vector<std::string>{"M.S has a new envelope 2 after the split"});
+  EXPECT_EQ(r.fails, std::vector<std::string>{"Envelope 2 of M.S is new after the split"});
   EXPECT_TRUE(Has(r.text, "Envelope of M.S: 4 points\n  M.B1    (chain M.R)     -> M.B1 "))
       << r.text;
 }

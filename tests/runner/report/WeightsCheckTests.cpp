@@ -82,8 +82,22 @@ TEST(WeightsCheck, TheWarningNamesTheMeshThePointsAndTheSums) {
   SceneRecord record = OneEnvelope({1, 0, 0, 0, 50, 50});
   EXPECT_EQ(
       DescribeFinding(CheckWeights(record, "test", false).at(0)),
-      "WARNING: Rig.Skin, envelope 1: 2 of 3 points have weights that do not sum to 100 (sums 0 "
+      "WARNING: Envelope of Rig.Skin: 2 of 3 points have weights that do not sum to 100 (sums 0 "
       "to 1), 1 of them no weight at all; --normalize rescales them.");
+}
+
+TEST(WeightsCheck, TheWarningNumbersAnEnvelopeOfSeveralFromOneAsTheReportDoes) {
+  // The first envelope sums to 100; the second misses it.
+  SceneRecord record = OneEnvelope({100, 0, 50, 50, 0, 100});
+  EnvelopeRecord second = record.objects[1].mesh.envelopes[0];
+  second.weights = {100, 0, 50, 40, 0, 100};
+  record.objects[1].mesh.envelopes.push_back(second);
+  const std::vector<WeightsFinding> findings = CheckWeights(record, "test", false);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].envelope, 1u);
+  EXPECT_EQ(
+      DescribeFinding(findings[0]).rfind("WARNING: Envelope 2 of Rig.Skin: 1 of 3 points ", 0), 0u)
+      << DescribeFinding(findings[0]);
 }
 
 }  // namespace

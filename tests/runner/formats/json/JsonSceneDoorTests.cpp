@@ -218,7 +218,7 @@ const BadCase kBadCases[] = {
     {"weight row too long", "/objects/3/envelope/weights/2", "[0, 50, 50]",
      "weight row 2 must have 2 values, one per deformer"},
     {"sparse row past the deformers", "/objects/3/envelope/weights/1", "{\"2\": 100}",
-     "envelope: weight row 1 lists \"2\", which is no deformer index (0 to 1)"},
+     "Envelope of object \"S\": weight row 1 lists \"2\", which is no deformer index (0 to 1)"},
     {"bind poses do not fit", "/objects/3/envelope/bind", "[]",
      "\"bind\" must have one pose per deformer"},
     {"effector outside its chain", "/objects/1/effector/parent", "\"M\"",
@@ -241,7 +241,7 @@ const BadCase kBadCases[] = {
      R"({"name": "S", "type": "mesh", "parent": "M", "points": [[0, 1, 0], [1, 1, 0]],
          "envelopes": [{"deformers": ["M.B1"], "weights": [[100], [100]]},
                        {"deformers": ["M.B2"], "weights": [[100]]}]})",
-     "object \"S\", envelope 1: \"weights\" has 1 rows, but the mesh has 2 points"},
+     "Envelope 2 of object \"S\": \"weights\" has 1 rows, but the mesh has 2 points"},
 };
 
 // value with the keys of every object in reverse order: a mesh's polygons

@@ -52,7 +52,7 @@ TEST(SceneStream, FaultsComeInTheOrderOfTheWholeDocument) {
             "envelope": {"deformers": ["S"], "weights": [{"1": 5}]}},
            {"name": "T", "type": "mesh", "points": [[0, 0, 0]],
             "envelope": {"deformers": ["T"], "weights": []}}]})",
-       "f.json: object \"S\", envelope: weight row 0 lists \"1\", which is no deformer index"},
+       "f.json: Envelope of object \"S\": weight row 0 lists \"1\", which is no deformer index"},
       // A bad point before the name: named once the name is read.
       {"a point before the name", R"({"orvaneScene": 2, "objects": [
            {"points": [[0, 0, 0], [1, 2]], "type": "mesh", "name": "S"}]})",

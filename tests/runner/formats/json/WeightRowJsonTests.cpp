@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/WeightRowJson.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 std::vector<double> Read(const std::string& json, size_t count) {
   std::vector<double> out;
-  ReadWeightRow(Json::parse(json), count, "f.json: object \"S\", envelope", "weight row 4", out);
+  ReadWeightRow(Json::parse(json), count, EnvelopeWhere("f.json", "S", 0, 1), "weight row 4", out);
   return out;
 }
 
@@ -55,7 +56,7 @@ TEST(WeightRows, BadRowsAreRefusedNamingTheRowAndTheKey) {
   struct Case {
     const char* rule;
     const char* json;
-    const char* message;  // after "f.json: object \"S\", envelope: weight row 4 "
+    const char* message;  // after "f.json: Envelope of object \"S\": weight row 4 "
   };
   const Case cases[] = {
       {"an index past the deformers", R"({"3": 50})",
@@ -76,7 +77,7 @@ TEST(WeightRows, BadRowsAreRefusedNamingTheRowAndTheKey) {
       ADD_FAILURE() << c.rule << ": read";
     } catch (const InputError& e) {
       const std::string message = e.what();
-      EXPECT_EQ(message.rfind("f.json: object \"S\", envelope: weight row 4 ", 0), 0u) << message;
+      EXPECT_EQ(message.rfind("f.json: Envelope of object \"S\": weight row 4 ", 0), 0u) << message;
       EXPECT_NE(message.find(c.message), std::string::npos) << c.rule << ": " << message;
     }
   }

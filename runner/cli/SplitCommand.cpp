@@ -90,6 +90,9 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
                            : ReadSceneInput(options.scene);
     SceneRecord& record = input.record;
     if (selection) record.selection = *selection;
+    // The split keeps every envelope, so what the output cannot hold is
+    // known now, before anything runs.
+    if (!options.out.empty()) CheckOutputHolds(options.out, record, source);
     RunReport report;
     report.scene = source;
     report.strict = options.strict;

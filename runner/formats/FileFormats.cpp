@@ -6,6 +6,7 @@
 
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/RigImport.h"
+#include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfWrite.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/SceneJsonWrite.h"
@@ -42,12 +43,12 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 const std::vector<FileFormat>& FileFormats() {
-  // extension, read as, written as, reader, writer
+  // extension, read as, written as, reader, writer, limits
   static const std::vector<FileFormat> formats = {
-      {".json", "a scene file", "the scene format", &ReadSceneFile, &WriteSceneFile},
-      {".glb", kRigFile, "glTF", &ReadRigFile, &WriteGlb},
-      {".gltf", kRigFile, "glTF", &ReadRigFile, &WriteGltfText},
-      {"", kRigFile, nullptr, &ReadRigFile, nullptr},
+      {".json", "a scene file", "the scene format", &ReadSceneFile, &WriteSceneFile, nullptr},
+      {".glb", kRigFile, "glTF", &ReadRigFile, &WriteGlb, &CheckGltfLimits},
+      {".gltf", kRigFile, "glTF", &ReadRigFile, &WriteGltfText, &CheckGltfLimits},
+      {"", kRigFile, nullptr, &ReadRigFile, nullptr, nullptr},
   };
   return formats;
 }

@@ -30,6 +30,10 @@ struct FileFormat {
   // The file's content for record; null when not written. Throws
   // InputError for a record the format cannot hold.
   std::string (*write)(const SceneRecord& record);
+  // Throws InputError naming the object for a record that the format
+  // cannot hold, before the command runs (source names the record); null
+  // when it holds every record that it writes.
+  void (*check)(const SceneRecord& record, const std::string& source);
 };
 
 // The rows, the extensions first in the order help lists them, the row of

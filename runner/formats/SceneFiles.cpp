@@ -13,6 +13,12 @@ void CheckOutputFormat(const std::string& path) {
                    WrittenFormatsText() + ")");
 }
 
+void CheckOutputHolds(const std::string& path, const SceneRecord& record,
+                      const std::string& source) {
+  CheckOutputFormat(path);
+  if (FormatOf(path).check) FormatOf(path).check(record, source);
+}
+
 std::string FormatSceneOutput(const std::string& path) {
   CheckOutputFormat(path);
   return FormatOf(path).write(RecordHostScene());

@@ -18,6 +18,12 @@ SceneInput ReadSceneInput(const std::string& path);
 // FormatSceneOutput writes, so that a run can refuse it before it starts.
 void CheckOutputFormat(const std::string& path);
 
+// Throws InputError naming the object when the format of path cannot hold
+// record (a mesh of several envelopes for glTF), so that a run can refuse
+// it before it starts; source names the record.
+void CheckOutputHolds(const std::string& path, const SceneRecord& record,
+                      const std::string& source);
+
 // The content of the file path of the host's current scene (RecordHostScene),
 // by the writer of its extension: a scene file for .json (exact to the
 // bit), glTF for .glb (binary) and .gltf. Throws InputError for another

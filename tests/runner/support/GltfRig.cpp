@@ -154,6 +154,9 @@ std::string GltfRig::Glb() const {
   model.skins.push_back(skin);
   tinygltf::Node meshNode;
   meshNode.name = meshName;
+  if (!meshTranslation.isZero(0.0)) {
+    meshNode.translation = {meshTranslation.x(), meshTranslation.y(), meshTranslation.z()};
+  }
   meshNode.mesh = 0;
   meshNode.skin = 0;
   model.nodes.push_back(meshNode);

@@ -30,6 +30,9 @@ struct GltfRig {
   std::vector<std::vector<std::pair<int, float>>> influences;
   std::string meshName = "Skin";
   int meshParent = -1;  // the node the mesh's node hangs under, -1: a root
+  // The mesh node's own translation, which glTF ignores for a skinned mesh
+  // (its points are skinned by the joints alone).
+  Eigen::Vector3d meshTranslation = Eigen::Vector3d::Zero();
 
   int Add(const std::string& name, int parent, const Eigen::Vector3d& translation);
   // Points along the joints, each with one full weight to its joint.

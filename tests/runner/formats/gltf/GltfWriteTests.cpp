@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "control/Host.h"
@@ -147,6 +148,24 @@ GltfRig ScaledArmature() {
   return rig;
 }
 
+// The skinned mesh's node stands moved, as real files' mesh nodes often do:
+// glTF skins its points by the joints alone.
+GltfRig MovedMeshNode() {
+  GltfRig rig = Branch();
+  rig.meshTranslation = {2, -1, 0.5};
+  return rig;
+}
+
+// A link of zero length up to float32 noise: Bz a ten-millionth off B.
+GltfRig NoisyZeroLink() {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  rig.Add("C", rig.Add("Bz", b, {1e-7, 0, -1e-7}), {0.5, 1, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
 void PrintTo(const RigCase& c, std::ostream* out) { *out << c.name; }
 
 class SmallRig : public testing::TestWithParam<RigCase> {};
@@ -168,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RigCase{"branch", Branch, "Spine"},
                     RigCase{"six_influences", SixInfluences, "J2"}, RigCase{"posed", Posed, "B"},
                     RigCase{"dotted_off_weights", DottedAndOffWeights, "Arm_L"},
-                    RigCase{"scaled_armature", ScaledArmature, "A"}),
+                    RigCase{"scaled_armature", ScaledArmature, "A"},
+                    RigCase{"moved_mesh_node", MovedMeshNode, "Spine"},
+                    RigCase{"noisy_zero_link", NoisyZeroLink, "A"}),
     [](const testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
 
 // J0 -> ... -> J5, one point on all six joints, written after the split:
@@ -222,6 +243,83 @@ TEST(GltfWrite, ASkinStandsOnARootNodeWithAsManyInfluenceSetsAsAPointNeeds) {
     EXPECT_TRUE(std::any_of(model.nodes.begin(), model.nodes.end(), [&](const tinygltf::Node& n) {
       return n.name == name;
     })) << name;
+  }
+}
+
+// Rows of weights that sum above 100, below it, and to it, written to glTF:
+// each point's weights are divided by its own total, so each deformer keeps
+// its share of the point. Points are matched by position, weights by the
+// joint's name.
+TEST(GltfWrite, EachPointsWeightsAreDividedByTheirOwnTotal) {
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/off-sums.json", out = kWork + "/off-sums.glb";
+  const std::vector<Eigen::Vector3d> points{{1, 0.5, 0}, {3, 0.5, 0}, {5, 0.5, 0}, {2, -0.5, 0}};
+  const std::vector<std::vector<double>> rows{{80, 50, 0}, {0, 45, 50}, {0, 0, 100}, {30, 30, 40}};
+  WriteFileAtomically(in, R"({"orvaneScene": 1, "objects": [
+    {"name": "R", "type": "chain", "joints": [[0, 0, 0], [2, 0, 0], [4, 0, 0], [6, 0, 0]],
+     "bones": [{"name": "B1"}, {"name": "B2"}, {"name": "B3"}], "effector": {"name": "E"}},
+    {"name": "Skin", "type": "mesh",
+     "points": [[1, 0.5, 0], [3, 0.5, 0], [5, 0.5, 0], [2, -0.5, 0]],
+     "polygons": [[0, 1, 2], [0, 3, 1]],
+     "envelope": {"deformers": ["B1", "B2", "B3"],
+                  "weights": [[80, 50, 0], [0, 45, 50], [0, 0, 100], [30, 30, 40]]}}],
+    "selection": {"items": [{"name": "B2"}]}})");
+  Split(in, "B2", out);
+
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, out)) << error;
+  ASSERT_EQ(model.skins.size(), 1u);
+  const tinygltf::Skin& skin = model.skins[0];
+  int skinned = -1;
+  for (size_t n = 0; n < model.nodes.size(); ++n) {
+    if (model.nodes[n].skin == 0) skinned = static_cast<int>(n);
+  }
+  ASSERT_GE(skinned, 0);
+  const tinygltf::Primitive& primitive = model.meshes.at(model.nodes[skinned].mesh).primitives[0];
+  auto data = [&](int accessor) {
+    const tinygltf::Accessor& a = model.accessors[accessor];
+    const tinygltf::BufferView& v = model.bufferViews[a.bufferView];
+    return std::make_pair(model.buffers[v.buffer].data.data() + v.byteOffset + a.byteOffset,
+                          static_cast<size_t>(a.count));
+  };
+  const auto [position, count] = data(primitive.attributes.at("POSITION"));
+  const float* xyz = reinterpret_cast<const float*>(position);
+  std::vector<std::map<std::string, double>> written(count);
+  for (size_t s = 0; primitive.attributes.count("WEIGHTS_" + std::to_string(s)); ++s) {
+    const float* w = reinterpret_cast<const float*>(
+        data(primitive.attributes.at("WEIGHTS_" + std::to_string(s))).first);
+    const tinygltf::Accessor& ja =
+        model.accessors[primitive.attributes.at("JOINTS_" + std::to_string(s))];
+    const unsigned char* j = data(primitive.attributes.at("JOINTS_" + std::to_string(s))).first;
+    for (size_t p = 0; p < count; ++p) {
+      for (size_t k = 0; k < 4; ++k) {
+        const size_t joint = ja.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                                 ? j[p * 4 + k]
+                                 : reinterpret_cast<const uint16_t*>(j)[p * 4 + k];
+        if (w[p * 4 + k] == 0.0f) continue;
+        written[p][model.nodes.at(skin.joints.at(joint)).name] += w[p * 4 + k];
+      }
+    }
+  }
+  const char* names[] = {"B1", "B2", "B3"};
+  for (size_t p = 0; p < points.size(); ++p) {
+    SCOPED_TRACE("point " + std::to_string(p));
+    size_t at = count;
+    for (size_t q = 0; q < count; ++q) {
+      if ((Eigen::Vector3d(xyz[q * 3], xyz[q * 3 + 1], xyz[q * 3 + 2]) - points[p]).norm() < 1e-6) {
+        at = q;
+      }
+    }
+    ASSERT_LT(at, count);
+    double total = 0.0;
+    for (double w : rows[p]) total += w;
+    for (size_t d = 0; d < 3; ++d) {
+      const auto found = written[at].find(names[d]);
+      const double share = found == written[at].end() ? 0.0 : found->second;
+      EXPECT_NEAR(share, rows[p][d] / total, 1e-7) << names[d];
+    }
   }
 }
 

@@ -72,8 +72,12 @@ class Rig {
   playClip(name, time) {
     const clip = this.clips.get(name);
     if (!clip) return;
-    this.mixer.clipAction(clip).play();
-    this.mixer.setTime(Math.min(time, clip.duration));
+    // Held at its last keys past its end, not started again.
+    const action = this.mixer.clipAction(clip);
+    action.setLoop(THREE.LoopOnce, 1);
+    action.clampWhenFinished = true;
+    action.play();
+    this.mixer.setTime(Math.min(Math.max(time, 0), clip.duration));
   }
 
   clipDuration(name) {

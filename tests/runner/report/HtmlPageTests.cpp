@@ -4,6 +4,7 @@
 // shows the report's verdict, lines and figures, in red when a check failed;
 // and the screenshot shows both rigs.
 #include <gtest/gtest.h>
+#include <tiny_gltf.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +16,11 @@
 #include "runner/common/Files.h"
 #include "runner/formats/SceneFiles.h"
 #include "runner/record/HostSceneBuild.h"
+#include "runner/report/HtmlPage.h"
 #include "runner/report/ReportChecks.h"
 #include "runner/report/SceneCapture.h"
 #include "runner/report/TestPose.h"
+#include "tests/runner/support/GltfRig.h"
 
 namespace orvane::runner {
 namespace {
@@ -40,13 +43,28 @@ struct PagePose {
   char axis = 'Z';
   double degrees = 0.0;
   bool testPose = false;
+  std::string clip;
+  double time = 0.0;
 };
 
+// A bone's turn (none for an empty bone), on top of the test pose when
+// testPose and of the clip at its time when clip is given.
+PagePose Turn(const std::string& bone, char axis, double degrees, bool testPose = false,
+              const std::string& clip = "", double time = 0.0) {
+  PagePose p;
+  p.bone = bone;
+  p.axis = axis;
+  p.degrees = degrees;
+  p.testPose = testPose;
+  p.clip = clip;
+  p.time = time;
+  return p;
+}
+
 json PoseJson(const PagePose& p) {
-  return {{"bone", p.bone},
-          {"axis", std::string(1, p.axis)},
-          {"degrees", p.degrees},
-          {"testPose", p.testPose}};
+  return {{"bone", p.bone},       {"axis", std::string(1, p.axis)},
+          {"degrees", p.degrees}, {"testPose", p.testPose},
+          {"clip", p.clip},       {"time", p.time}};
 }
 
 // Opens page in chromium through the reading script and returns its answer.
@@ -176,22 +194,16 @@ std::vector<PageCase> Cases() {
        kExamples + "arm.json",
        "B2",
        {"B1", "B2", "B3"},
-       {{"", 'Z', 0, false},
-        {"B2", 'Z', 40, false},
-        {"B3", 'X', -65, false},
-        {"B1", 'Y', 30, false},
-        {"", 'Z', 0, true},
-        {"B2", 'X', 90, true}},
+       {Turn("", 'Z', 0, false), Turn("B2", 'Z', 40, false), Turn("B3", 'X', -65, false),
+        Turn("B1", 'Y', 30, false), Turn("", 'Z', 0, true), Turn("B2", 'X', 90, true)},
        kMoveTolerance},
       {"huesitos",
        fbx,
        "Bone_002",
        {"Bone", "Bone_001", "Bone_002", "Bone_004", "Bone_005", "bone", "Bone_003", "Bone_007"},
-       {{"", 'Z', 0, false},
-        {"Bone_002", 'Z', 40, false},
-        {"Bone_004", 'X', -65, false},
-        {"Bone_001", 'Y', 30, false},
-        {"", 'Z', 0, true}},
+       {Turn("", 'Z', 0, false), Turn("Bone_002", 'Z', 40, false),
+        Turn("Bone_004", 'X', -65, false), Turn("Bone_001", 'Y', 30, false),
+        Turn("", 'Z', 0, true)},
        kFloat32MoveTolerance},
   };
 }
@@ -273,6 +285,133 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
   }
 }
 
+// A chain of three joints A-B-C skinning a point at each, and the .gltf text
+// of it with one clip, "Wave", that turns B about Z: 0 degrees at 0 s, 60 at
+// 1 s, -30 at 2 s, rotations interpolated linearly (slerp).
+struct WavingRig {
+  GltfRig rig;
+  std::vector<double> times = {0.0, 1.0, 2.0};
+  std::vector<double> degrees = {0.0, 60.0, -30.0};
+  int b = 0, c = 0;
+
+  WavingRig() {
+    const int a = rig.Add("A", -1, {0, 0, 0});
+    b = rig.Add("B", a, {0, 2, 0});
+    c = rig.Add("C", b, {0, 2, 0});
+    rig.joints = {a, b, c};
+    rig.SkinEachJoint();
+  }
+
+  Eigen::Quaterniond Turn(double d) const {
+    return Eigen::Quaterniond(Eigen::AngleAxisd(d * M_PI / 180.0, Eigen::Vector3d::UnitZ()));
+  }
+
+  // The glTF definition of the clip at time t, evaluated in double
+  // precision: B's rotation between its two keys, C turned by cTurn degrees
+  // about its own Z, then linear blend skinning.
+  std::vector<Eigen::Vector3d> PointsAt(double t, double cTurn = 0.0) const {
+    GltfRig posed = rig;
+    // Bound where the nodes stand at rest.
+    for (int joint : rig.joints) posed.bindOverride.emplace_back(joint, rig.Global(joint));
+    size_t k = 0;
+    while (k + 2 < times.size() && t > times[k + 1]) ++k;
+    const double u = std::clamp((t - times[k]) / (times[k + 1] - times[k]), 0.0, 1.0);
+    posed.nodes[b].rotation = Turn(degrees[k]).slerp(u, Turn(degrees[k + 1]));
+    posed.nodes[c].rotation = posed.nodes[c].rotation * Turn(cTurn);
+    return posed.PosedPoints();
+  }
+
+  std::string Gltf() const {
+    tinygltf::Model model;
+    tinygltf::TinyGLTF io;
+    std::string error, warning;
+    const std::string glb = rig.Glb();
+    EXPECT_TRUE(io.LoadBinaryFromMemory(&model, &error, &warning,
+                                        reinterpret_cast<const unsigned char*>(glb.data()),
+                                        static_cast<unsigned>(glb.size())))
+        << error;
+    std::vector<float> input, output;
+    for (size_t k = 0; k < times.size(); ++k) {
+      input.push_back(static_cast<float>(times[k]));
+      const Eigen::Quaterniond q = Turn(degrees[k]);
+      output.insert(output.end(), {float(q.x()), float(q.y()), float(q.z()), float(q.w())});
+    }
+    auto add = [&](const std::vector<float>& values, int type, size_t components) {
+      std::vector<unsigned char>& bytes = model.buffers[0].data;
+      while (bytes.size() % 4) bytes.push_back(0);
+      tinygltf::BufferView view;
+      view.buffer = 0;
+      view.byteOffset = bytes.size();
+      view.byteLength = values.size() * sizeof(float);
+      const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
+      bytes.insert(bytes.end(), begin, begin + view.byteLength);
+      model.bufferViews.push_back(view);
+      tinygltf::Accessor accessor;
+      accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+      accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+      accessor.type = type;
+      accessor.count = values.size() / components;
+      model.accessors.push_back(accessor);
+      return static_cast<int>(model.accessors.size() - 1);
+    };
+    tinygltf::AnimationSampler sampler;
+    sampler.input = add(input, TINYGLTF_TYPE_SCALAR, 1);
+    model.accessors.back().minValues = {input.front()};
+    model.accessors.back().maxValues = {input.back()};
+    sampler.output = add(output, TINYGLTF_TYPE_VEC4, 4);
+    sampler.interpolation = "LINEAR";
+    tinygltf::AnimationChannel channel;
+    channel.sampler = 0;
+    channel.target_node = b;
+    channel.target_path = "rotation";
+    tinygltf::Animation wave;
+    wave.name = "Wave";
+    wave.samplers.push_back(sampler);
+    wave.channels.push_back(channel);
+    model.animations.push_back(wave);
+    model.buffers[0].uri.clear();
+    std::ostringstream out;
+    EXPECT_TRUE(io.WriteGltfSceneToStream(&model, out, false, false));
+    return out.str();
+  }
+};
+
+TEST(HtmlPage, TheClipControlsPoseBothRigsByTheFilesAnimations) {
+  const WavingRig waving;
+  PageInput input{"waving", {}, nullptr, kFloat32MoveTolerance};
+  for (const char* title : {"before the split", "after the split"}) {
+    input.rigs.push_back({title, waving.Gltf(), {{"A", "", {"B", "C"}, false}}, {}});
+  }
+  const std::string html = WorkFile("waving.html");
+  WriteFileAtomically(html, RenderHtmlPage(input));
+  const std::vector<double> times = {0.0, 0.5, 1.0, 1.5, 2.0};
+  std::vector<PagePose> poses;
+  for (double t : times) poses.push_back(Turn("", 'Z', 0, false, "Wave", t));
+  // A turn on top of the clip turns the bone further in its own frame.
+  poses.push_back(Turn("C", 'Z', 45, false, "Wave", 0.5));
+  const json page = ReadPage(html, poses, "");
+  ASSERT_TRUE(page.contains("poses")) << page.dump();
+  EXPECT_EQ(page["error"], "");
+  EXPECT_EQ(page["clips"], json({{"Wave"}, {"Wave"}}));
+  const double size = 4.0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    SCOPED_TRACE(times[i]);
+    const std::vector<Eigen::Vector3d> expected = waving.PointsAt(times[i]);
+    for (size_t r = 0; r < 2; ++r) {
+      EXPECT_LE(LargestDistance(page["poses"][i]["points"][r]["Skin"], expected),
+                kFloat32MoveTolerance * size);
+    }
+    EXPECT_EQ(page["poses"][i]["live"]["colour"], kGreen);
+  }
+  // The clip moves the points, and a turn on top of it moves them further.
+  EXPECT_GT(LargestDistance(page["poses"][1]["points"][0]["Skin"], waving.PointsAt(0.0)), 0.5);
+  EXPECT_GT(LargestDistance(page["poses"][5]["points"][0]["Skin"], waving.PointsAt(0.5)), 0.1);
+  for (size_t r = 0; r < 2; ++r) {
+    EXPECT_LE(LargestDistance(page["poses"][5]["points"][r]["Skin"], waving.PointsAt(0.5, 45)),
+              kFloat32MoveTolerance * size);
+  }
+}
+
 TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
   SplitOptions options;
   options.module = ORVANE_SPOIL_MODULE_PATH;
@@ -280,7 +419,8 @@ TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
   ASSERT_EQ(SplitWithPage(kExamples + "arm.json", options), kExitFailed);
   const json report = json::parse(ReadTextFile(options.reportJson));
   ASSERT_FALSE(report["fails"].empty());
-  const json page = ReadPage(options.html, {{"B2", 'Z', 40, false}}, kWork + "spoiled-page.png");
+  const json page =
+      ReadPage(options.html, {Turn("B2", 'Z', 40, false)}, kWork + "spoiled-page.png");
   ASSERT_TRUE(page.contains("lines")) << page.dump();
   EXPECT_EQ(page["error"], "");
   EXPECT_EQ(page["verdict"]["colour"], kRed);
@@ -306,7 +446,7 @@ TEST(HtmlPage, ShowWritesThePageOfOneRig) {
   const std::string orvane = std::string("'") + ORVANE_RUNNER + "' show '" + kExamples +
                              "spine.json' --html '" + html + "' > /dev/null";
   ASSERT_EQ(std::system(orvane.c_str()), 0);
-  const json page = ReadPage(html, {{"S02", 'Z', 30, false}}, "");
+  const json page = ReadPage(html, {Turn("S02", 'Z', 30, false)}, "");
   ASSERT_TRUE(page.contains("poses")) << page.dump();
   EXPECT_EQ(page["error"], "");
   EXPECT_EQ(page["labels"].size(), 1u);

@@ -9,6 +9,7 @@
 #include "runner/cli/DemoCommand.h"
 #include "runner/cli/ShowCommand.h"
 #include "runner/cli/SplitCommand.h"
+#include "runner/common/Limits.h"
 #include "runner/formats/FileFormats.h"
 
 namespace orvane::runner {
@@ -19,6 +20,37 @@ namespace {
 constexpr const char* kForceHelp =
     "Allow OUT to be the input file itself or a read-only file, and write a file of several "
     "hard links in place.";
+
+// The limits a file may make a run spend (RunnerLimits), each an option
+// and an environment variable of its own.
+void AddLimits(CLI::App* command) {
+  RunnerLimits& limits = Limits();
+  command
+      ->add_option("--import-seconds", limits.importSeconds,
+                   "Seconds the import of a rig file may take.")
+      ->envname("ORVANE_IMPORT_SECONDS")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--import-memory", limits.importMegabytes,
+                   "Megabytes of memory the import of a rig file may take.")
+      ->envname("ORVANE_IMPORT_MEMORY")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--file-size", limits.fileMegabytes,
+                   "Megabytes each file of a rig (the file, its buffers, its images) may have.")
+      ->envname("ORVANE_FILE_SIZE")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--envelope-memory", limits.envelopeMegabytes,
+                   "Megabytes the dense envelope weights of a scene may take, every copy a run "
+                   "holds counted.")
+      ->envname("ORVANE_ENVELOPE_MEMORY")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+}
 
 CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
   CLI::App* command = app.add_subcommand(
@@ -62,6 +94,7 @@ CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
                    "The Orvane module to load (default: the one built with this runner).")
       ->envname("ORVANE_MODULE")
       ->capture_default_str();
+  AddLimits(command);
   return command;
 }
 
@@ -73,6 +106,7 @@ CLI::App* AddShow(CLI::App& app, ShowOptions& show) {
   command->add_flag("--force", show.force, kForceHelp);
   command->add_option("--html", show.html,
                       "Write a page that shows the rig, posed and playing, in a browser.");
+  AddLimits(command);
   return command;
 }
 
@@ -84,6 +118,7 @@ CLI::App* AddConvert(CLI::App& app, ConvertOptions& convert) {
   command->add_option("OUT", convert.out, "The file to write; its extension picks the format.")
       ->required();
   command->add_flag("--force", convert.force, kForceHelp);
+  AddLimits(command);
   return command;
 }
 

@@ -18,6 +18,18 @@ namespace orvane::runner {
 
 namespace fs = std::filesystem;
 
+void CheckInputFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) throw InputError(Printable(path) + ": is a directory, not a file");
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    throw InputError(Printable(path) + ": is not a regular file");
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw InputError(Printable(path) + ": cannot open: " + std::strerror(errno));
+  close(fd);
+}
+
 std::string ReadTextFile(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);

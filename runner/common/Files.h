@@ -11,6 +11,11 @@ namespace orvane::runner {
 // when it is missing or cannot be read.
 std::string ReadTextFile(const std::string& path);
 
+// Throws InputError naming path unless it is a regular file this process
+// may open for reading ("is a directory, not a file", "is not a regular
+// file", "cannot open: <why>"). Reads nothing of it and never blocks.
+void CheckInputFile(const std::string& path);
+
 // Throws InputError naming path unless it can be written as
 // WriteFileAtomically writes it: a new path in an existing folder that this
 // process may write in, or a regular file there, or a symbolic link to one

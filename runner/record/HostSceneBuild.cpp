@@ -7,6 +7,7 @@
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/record/EnvelopeBudget.h"
 #include "runner/record/SceneChains.h"
 #include "runner/record/SceneNames.h"
 #include "runner/record/SceneSelection.h"
@@ -200,6 +201,8 @@ void PoseAfterBinding(const SceneRecord& record, const SceneNames& names) {
 }  // namespace
 
 void BuildHostScene(const SceneRecord& record, const std::string& source) {
+  // The host's copies of the weights are weighed before it makes them.
+  CheckSceneEnvelopeBudget(record, source);
   const SceneNames names = ResolveNames(record, source);
   host::ResetScene();
   for (size_t i : names.order) {

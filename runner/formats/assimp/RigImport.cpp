@@ -7,11 +7,14 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <new>
 
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
 #include "runner/formats/assimp/AssimpRigWalk.h"
 #include "runner/formats/assimp/ImportChild.h"
+#include "runner/formats/assimp/RigFileSystem.h"
+#include "runner/formats/rig/RawRigBytes.h"
 
 namespace orvane::runner {
 
@@ -26,29 +29,44 @@ void Configure(Assimp::Importer& importer) {
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
 }
 
-RigImport FromScene(const aiScene* scene, const Assimp::Importer& importer,
-                    const std::string& source) {
+// The scene assimp read, or the refusal of its reader with its cause.
+const aiScene& CheckScene(const aiScene* scene, const Assimp::Importer& importer,
+                          const std::string& source) {
   if (!scene || !scene->mRootNode) {
-    Fail(source, std::string("cannot read the file: ") + importer.GetErrorString());
+    const std::string error = importer.GetErrorString();
+    // assimp's readers catch an allocation failure as any other error.
+    if (error.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
+    Fail(source, "cannot read the file: " + error);
   }
   if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) Fail(source, "the file holds no complete scene");
-  return ApplyRigRules(ReadRawRig(*scene, source));
+  return *scene;
 }
 
-RigImport ImportHere(const std::string& path) {
+// The raw rig of the file at path, every file it names read through a
+// RigFileSystem.
+RawRig ReadRigFile(const std::string& path) {
   Assimp::Importer importer;
   Configure(importer);
-  // Files that name other files (a .gltf's buffers) are read from disk.
-  return FromScene(importer.ReadFile(path, kSteps), importer, path);
+  auto* files = new RigFileSystem(path, Printable(path));
+  importer.SetIOHandler(files);  // the importer owns it
+  const aiScene* scene = importer.ReadFile(path, kSteps);
+  // A file refused is refused even where the reader went on without it.
+  if (!files->Refusal().empty()) throw InputError(files->Refusal());
+  if ((!scene || !scene->mRootNode) && !files->Missing().empty()) {
+    Fail(path, "cannot read the file: " + std::string(importer.GetErrorString()) + " (" +
+                   files->Missing().substr(Printable(path).size() + 1) + ")");
+  }
+  return ReadRawRig(CheckScene(scene, importer, path), path);
 }
 
 }  // namespace
 
 RigImport ImportRig(const std::string& path) {
-  // Read the bytes ourselves so that a missing file gets the runner's message.
-  ReadTextFile(path);
-  ImportInChildFirst(path, [&] { ImportHere(path); });
-  return ImportHere(path);
+  // The runner's own messages for a path that is no readable file.
+  CheckInputFile(path);
+  const std::string bytes =
+      RunImportChild(path, [&] { return WriteRawRigBytes(ReadRigFile(path)); });
+  return ApplyRigRules(ReadRawRigBytes(bytes, path));
 }
 
 RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
@@ -57,7 +75,11 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
   Configure(importer);
   const aiScene* scene =
       importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str());
-  return FromScene(scene, importer, source);
+  try {
+    return ApplyRigRules(ReadRawRig(CheckScene(scene, importer, source), source));
+  } catch (const std::bad_alloc&) {
+    Fail(source, "cannot read the file: its import ran out of memory");
+  }
 }
 
 }  // namespace orvane::runner

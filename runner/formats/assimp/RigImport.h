@@ -11,12 +11,14 @@ namespace orvane::runner {
 
 // Reads the rig file at path through assimp, walks it into a raw rig
 // (ReadRawRig) and applies the import rules to it (ApplyRigRules, which
-// says what the record holds and what it refuses). Throws InputError
-// "path: <what>" when assimp cannot read the file or a rule refuses it,
-// and also when the same import, done first in a child process
-// (ImportInChildFirst), crashes or runs past its time there: a damaged
-// file can crash assimp's readers. Costs what the rules cost, and the file
-// is read twice.
+// says what the record holds and what it refuses). assimp reads in a child
+// process under the import limits (RunImportChild), every file through a
+// RigFileSystem (only regular files in the rig's folder and below, each
+// within its size), and the child hands the raw rig over: the file is read
+// once. Throws InputError "path: <what>" when path is no readable regular
+// file, when a file it refers to is refused, when assimp cannot read it,
+// crashes, runs out of time or memory on it, or a rule refuses it. Costs
+// what the rules cost, and one copy of the raw rig through a pipe.
 RigImport ImportRig(const std::string& path);
 
 // The same for a file's bytes already in memory; hint is its extension

@@ -11,6 +11,7 @@
 #include "runner/formats/json/SceneJsonParts.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/WeightRowJson.h"
+#include "runner/record/EnvelopeBudget.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
@@ -138,6 +139,7 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& where, const c
     Fail(where, "\"weights\" has " + std::to_string(rowCount) + " rows, but the mesh has " +
                     std::to_string(points) + " points");
   }
+  CheckEnvelopeBudget(points, count, 0, where);
   if (heldRows) {
     if (heldRows->firstBad) {
       ReadWeightRow(*heldRows->firstBad, count, where,

@@ -14,6 +14,7 @@
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/record/EnvelopeBudget.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
@@ -542,6 +543,9 @@ class RigRules {
       columnOfBone.push_back(it->second);
     }
     const size_t count = envelope.deformers.size(), points = mesh.points.size();
+    // Weighed before the dense weights are spent, with the meshes before it.
+    CheckEnvelopeBudget(points, count, heldWeights_, raw_.source + ": mesh " + Quote(name));
+    heldWeights_ += points * count;
     std::vector<double> sum(points * count, 0.0);
     for (size_t b = 0; b < mesh.bones.size(); ++b) {
       const RawBone& bone = mesh.bones[b];
@@ -616,6 +620,7 @@ class RigRules {
   }
 
   const RawRig& raw_;
+  size_t heldWeights_ = 0;  // the dense weights of the envelopes made so far
   std::vector<Node> nodes_;
   std::vector<int> meshNode_;  // per mesh, the first node holding it, or -1
   std::multimap<std::string, int> byName_;

@@ -1,0 +1,10 @@
+#include "runner/common/Limits.h"
+
+namespace orvane::runner {
+
+RunnerLimits& Limits() {
+  static RunnerLimits limits;
+  return limits;
+}
+
+}  // namespace orvane::runner

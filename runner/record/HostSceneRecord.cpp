@@ -4,6 +4,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
+#include "runner/record/HostTypes.h"
 #include "runner/record/SceneSelection.h"
 
 namespace orvane::runner {
@@ -110,15 +111,15 @@ SceneRecord RecordHostScene() {
   SceneRecord record;
   for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
     const std::string type = host::TypeOf(ref);
-    if (type == "#model") {
+    if (type == kModelType) {
       record.objects.push_back(Head(ref, ObjectKind::kModel));
-    } else if (type == "null") {
+    } else if (type == kNullType) {
       record.objects.push_back(Head(ref, ObjectKind::kNull));
-    } else if (type == "polymsh") {
+    } else if (type == kMeshType) {
       record.objects.push_back(RecordMesh(ref));
-    } else if (type == "root") {
+    } else if (type == kChainRootType) {
       record.objects.push_back(RecordChain(ref));
-    } else if (type == "bone" || type == "eff") {
+    } else if (type == kBoneType || type == kEffectorType) {
       continue;  // recorded with their chain
     } else {
       throw InputError("cannot save " + host::FullName(ref) + ": objects of type \"" + type +

@@ -3,6 +3,7 @@
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/record/HostTypes.h"
 
 namespace orvane::runner {
 
@@ -36,7 +37,7 @@ void BuildSelection(const SelectionRecord& selection, const std::string& source)
       host::Select(ref, item.branch);
       continue;
     }
-    if (host::TypeOf(ref) != "polymsh")
+    if (host::TypeOf(ref) != kMeshType)
       Fail(at, Quote(item.name) + " is no mesh: it has no vertices");
     const size_t count = host::Points(ref).size();
     for (long v : *item.vertices) {

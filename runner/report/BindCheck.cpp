@@ -6,6 +6,7 @@
 #include <map>
 
 #include "control/Host.h"
+#include "runner/record/HostTypes.h"
 
 namespace orvane::runner {
 
@@ -43,7 +44,7 @@ BindState InspectBindPoses() {
   };
   std::map<std::string, Bound> first;  // per deformer, the kept bind pose
   for (const XSI::CRef& mesh : host::Descendants(host::SceneRoot())) {
-    if (host::TypeOf(mesh) != "polymsh") continue;
+    if (host::TypeOf(mesh) != kMeshType) continue;
     const std::vector<XSI::CRef> envelopes = host::Envelopes(mesh);
     const std::string meshName = host::FullName(mesh);
     for (const XSI::CRef& envelope : envelopes) {

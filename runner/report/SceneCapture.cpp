@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control/Host.h"
+#include "runner/record/HostTypes.h"
 #include "runner/report/TestPose.h"
 #include "runner/report/Tree.h"
 
@@ -32,7 +33,7 @@ DeformerCapture CaptureDeformer(const XSI::CRef& deformer) {
   }
   for (XSI::CRef at = deformer; host::Exists(at) && at != host::SceneRoot();
        at = host::Parent(at)) {
-    if (host::TypeOf(at) != "eff") continue;
+    if (host::TypeOf(at) != kEffectorType) continue;
     d.carrier = host::FullName(at);
     d.carrierParent = host::FullName(host::Parent(at));
     d.carrierUnderLastBone = host::Parent(at) == host::Bones(host::ChainRootOf(at)).back();
@@ -48,7 +49,7 @@ SceneCapture Capture() {
   capture.tree = RenderTree(true);
   for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
     const std::string type = host::TypeOf(ref);
-    if (type == "root") {
+    if (type == kChainRootType) {
       ChainCapture c;
       c.root = host::FullName(ref);
       c.rootAt = host::Global(ref).translation();
@@ -61,9 +62,9 @@ SceneCapture Capture() {
       c.effector = host::FullName(eff);
       c.effectorAt = host::Global(eff).translation();
       capture.chains.push_back(c);
-    } else if (type == "null") {
+    } else if (type == kNullType) {
       capture.nulls.push_back({host::FullName(ref), host::Global(ref).translation()});
-    } else if (type == "polymsh") {
+    } else if (type == kMeshType) {
       MeshCapture m;
       m.name = host::FullName(ref);
       m.points = host::Points(ref).size();

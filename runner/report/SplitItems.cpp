@@ -3,6 +3,7 @@
 #include <set>
 
 #include "control/Host.h"
+#include "runner/record/HostTypes.h"
 
 namespace orvane::runner {
 
@@ -14,13 +15,13 @@ ItemOutcome Describe(const XSI::CRef& ref, const std::string& selectedAs) {
   item.selectedAs = selectedAs;
   const std::string type = host::TypeOf(ref);
   if (host::IsChainElement(ref)) item.chain = host::FullName(host::ChainRootOf(ref));
-  if (type == "bone") {
+  if (type == kBoneType) {
     item.kind = host::Bones(host::ChainRootOf(ref)).back() == ref ? "lastBone" : "bone";
-  } else if (type == "eff") {
+  } else if (type == kEffectorType) {
     item.kind = "effector";
-  } else if (type == "polymsh") {
+  } else if (type == kMeshType) {
     item.kind = "mesh";
-  } else if (type == "#model") {
+  } else if (type == kModelType) {
     item.kind = "model";
   } else {
     item.kind = type;  // "root", "null"
@@ -31,7 +32,7 @@ ItemOutcome Describe(const XSI::CRef& ref, const std::string& selectedAs) {
 // The chain root hanging under effector, if any.
 XSI::CRef FollowingChain(const XSI::CRef& effector) {
   for (const XSI::CRef& child : host::Children(effector)) {
-    if (host::TypeOf(child) == "root") return child;
+    if (host::TypeOf(child) == kChainRootType) return child;
   }
   return XSI::CRef();
 }
@@ -47,7 +48,7 @@ std::vector<ItemOutcome> DescribeSelection(const SelectionRecord& selection) {
     items.push_back(Describe(ref, as));
     if (!record.branch) continue;
     for (const XSI::CRef& below : host::Descendants(ref)) {
-      if (host::TypeOf(below) == "bone") items.push_back(Describe(below, "inBranch"));
+      if (host::TypeOf(below) == kBoneType) items.push_back(Describe(below, "inBranch"));
     }
   }
   return items;

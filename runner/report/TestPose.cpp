@@ -1,6 +1,7 @@
 #include "runner/report/TestPose.h"
 
 #include "control/Host.h"
+#include "runner/record/HostTypes.h"
 
 namespace orvane::runner {
 
@@ -12,12 +13,12 @@ void ApplyTestPose() {
                       .toRotationMatrix();
   const std::vector<XSI::CRef> all = host::Descendants(host::SceneRoot());
   for (const XSI::CRef& ref : all) {
-    if (host::TypeOf(ref) == "root") host::SetMuted(ref, true);
+    if (host::TypeOf(ref) == kChainRootType) host::SetMuted(ref, true);
   }
   // Parents come first, so each bone's global pose already holds the turns
   // of the bones above it.
   for (const XSI::CRef& ref : all) {
-    if (host::TypeOf(ref) == "bone") host::PutGlobal(ref, host::Global(ref) * turn);
+    if (host::TypeOf(ref) == kBoneType) host::PutGlobal(ref, host::Global(ref) * turn);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
+#include "runner/record/HostTypes.h"
 
 namespace orvane::runner {
 
@@ -27,11 +28,11 @@ namespace {
 std::string Describe(const XSI::CRef& ref, bool withNumbers) {
   const std::string type = host::TypeOf(ref);
   std::string text;
-  if (type == "#model") {
+  if (type == kModelType) {
     text = "model";
-  } else if (type == "null") {
+  } else if (type == kNullType) {
     text = "null";
-  } else if (type == "polymsh") {
+  } else if (type == kMeshType) {
     text = "mesh, " + std::to_string(host::Points(ref).size()) + " points";
     // "envelope: B1 B2", or with several "envelope 1: B1 B2, envelope 2: B3".
     std::vector<XSI::CRef> envelopes = host::Envelopes(ref);
@@ -43,10 +44,10 @@ std::string Describe(const XSI::CRef& ref, bool withNumbers) {
   } else {
     XSI::CRef root = host::ChainRootOf(ref);
     std::string chain = "chain " + host::FullName(root);
-    if (type == "root") {
+    if (type == kChainRootType) {
       text = "[" + chain + ": root, " + (host::Is3DChain(root) ? "3D" : "2D") +
              (host::IsMuted(root) ? ", IK muted" : "") + "]";
-    } else if (type == "eff") {
+    } else if (type == kEffectorType) {
       text = "[" + chain + ": effector]";
     } else {
       std::vector<XSI::CRef> bones = host::Bones(root);

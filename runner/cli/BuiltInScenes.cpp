@@ -8,6 +8,7 @@
 #include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonRead.h"
+#include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
 
@@ -116,7 +117,7 @@ Json Scene(const Json& objects, const Json& items) {
 }
 
 Json Arm() {
-  Limb arm{"Scene_Root",
+  Limb arm{kSceneRootName,
            "R",
            {"B1", "B2", "B3"},
            "E",
@@ -127,12 +128,12 @@ Json Arm() {
                          {"type", "null"},
                          {"parent", "B2"},
                          {"local", Json{{"translation", {1.75, 0.9, 0}}}}});
-  objects.push_back(TubeEntry("Sleeve", "Scene_Root", arm, "", 0.7, 0.4, 10, 0.5, 0.9));
+  objects.push_back(TubeEntry("Sleeve", kSceneRootName, arm, "", 0.7, 0.4, 10, 0.5, 0.9));
   return Scene(objects, Json::array({Json{{"name", "B2"}}}));
 }
 
 Json Spine() {
-  Limb spine{"Scene_Root", "SpineRoot", {}, "SpineEff", {}, true};
+  Limb spine{kSceneRootName, "SpineRoot", {}, "SpineEff", {}, true};
   for (int k = 0; k <= 12; ++k) {
     spine.joints.emplace_back(0.25 * std::sin(k * 0.45), k * 1.0, 0.4 * std::sin(k * 0.5));
     if (k > 0) spine.bones.push_back((k < 10 ? "S0" : "S") + std::to_string(k));
@@ -147,8 +148,8 @@ Json Spine() {
   Json objects = Json::array();
   objects.push_back(ChainEntry(spine));
   objects.push_back(ChainEntry(finger));
-  objects.push_back(TubeEntry("Body", "Scene_Root", spine, "", 1.1, 0.6, 12, 0.5, 0.6));
-  objects.push_back(TubeEntry("Finger", "Scene_Root", finger, "", 0.22, 0.12, 8, 0.25, 0.35));
+  objects.push_back(TubeEntry("Body", kSceneRootName, spine, "", 1.1, 0.6, 12, 0.5, 0.6));
+  objects.push_back(TubeEntry("Finger", kSceneRootName, finger, "", 0.22, 0.12, 8, 0.25, 0.35));
   return Scene(objects,
                Json::array({Json{{"name", "S04"}}, Json{{"name", "S07"}}, Json{{"name", "F2"}}}));
 }
@@ -159,7 +160,7 @@ Json TwoCharacters() {
   for (int m = 0; m < 2; ++m) {
     const std::string model = models[m];
     const double x = m * 9.0;
-    objects.push_back(Json{{"name", model}, {"type", "model"}, {"parent", "Scene_Root"}});
+    objects.push_back(Json{{"name", model}, {"type", "model"}, {"parent", kSceneRootName}});
     Limb leg{model,
              "Root",
              {"B1", "B2", "B3"},

@@ -128,8 +128,6 @@ void BuildObject(const ObjectRecord& object, const std::string& fullName, const 
   Place(ref, object.placement);
 }
 
-bool Finite(const host::Pose& pose) { return pose.matrix().allFinite(); }
-
 // Values the host made from the file's (a product of poses down a deep
 // hierarchy, a bone's length) can overflow although every number of the
 // file is in range: each element's poses and bone length must be finite.

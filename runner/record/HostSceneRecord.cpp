@@ -79,9 +79,7 @@ ObjectRecord RecordMesh(const XSI::CRef& mesh) {
   return object;
 }
 
-bool Finite(const PoseValue& pose) { return pose.matrix().allFinite(); }
-bool Finite(const Placement& placement) { return Finite(placement.pose); }
-bool Finite(const std::vector<Eigen::Vector3d>& points) {
+bool AllFinite(const std::vector<Eigen::Vector3d>& points) {
   for (const Eigen::Vector3d& p : points) {
     if (!p.allFinite()) return false;
   }
@@ -89,14 +87,14 @@ bool Finite(const std::vector<Eigen::Vector3d>& points) {
 }
 
 // Whether every number of object can be written to a file.
-bool Finite(const ObjectRecord& object) {
-  bool finite = Finite(object.placement);
+bool AllFinite(const ObjectRecord& object) {
+  bool finite = Finite(object.placement.pose);
   const ChainRecord& chain = object.chain;
-  finite = finite && chain.normal.allFinite() && Finite(chain.joints);
+  finite = finite && chain.normal.allFinite() && AllFinite(chain.joints);
   for (const ElementRecord& e : chain.bones) {
-    finite = finite && Finite(e.placement) && (!e.length || std::isfinite(*e.length));
+    finite = finite && Finite(e.placement.pose) && (!e.length || std::isfinite(*e.length));
   }
-  finite = finite && Finite(chain.effector.placement) && Finite(object.mesh.points);
+  finite = finite && Finite(chain.effector.placement.pose) && AllFinite(object.mesh.points);
   for (const EnvelopeRecord& envelope : object.mesh.envelopes) {
     for (double w : envelope.weights) finite = finite && std::isfinite(w);
     for (const PoseValue& pose : envelope.bind) finite = finite && Finite(pose);
@@ -125,7 +123,7 @@ SceneRecord RecordHostScene() {
       throw InputError("cannot save " + host::FullName(ref) + ": objects of type \"" + type +
                        "\" have no place in a scene file");
     }
-    if (!Finite(record.objects.back())) {
+    if (!AllFinite(record.objects.back())) {
       throw InputError("cannot save " + host::FullName(ref) +
                        ": it holds a value that is not finite");
     }

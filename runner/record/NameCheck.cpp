@@ -10,7 +10,7 @@ namespace orvane::runner {
 // would change, from the first byte where its form differs.
 void CheckName(const std::string& name, const std::string& where) {
   if (name.empty()) Fail(where, "a name must not be empty");
-  if (name == kSceneRootName) Fail(where, "\"Scene_Root\" is the scene root's name");
+  if (name == kSceneRootName) Fail(where, Quote(kSceneRootName) + " is the scene root's name");
   const std::string legal = host::LegalName(name);
   if (legal == name) return;
   size_t at = 0;

@@ -109,6 +109,10 @@ struct SceneRecord {
   SelectionRecord selection;
 };
 
+// True when every entry of pose is finite: the one finite check of a pose
+// that the record's readers, builders and writers make.
+bool Finite(const PoseValue& pose);
+
 // True when an object or chain element of record has a bindToPose.
 bool PosedAfterBinding(const SceneRecord& record);
 // The writers' message for such a record.

@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace orvane::runner {
+#include "runner/report/PoseCompare.h"
 
-// How far an object stands from a recorded pose.
-struct PoseOffset {
-  std::string name;       // full name
-  double distance = 0.0;  // between the origins
-  double degrees = 0.0;   // of the rotation between the two
-};
+namespace orvane::runner {
 
 // A deformer bound at different poses by several envelopes, of one mesh or
 // of several.
@@ -39,10 +34,8 @@ struct BindState {
 
 // Inspects every envelope of every mesh of the host's scene, meshes in scene
 // order and each mesh's envelopes in the order applied. Poses count as different when they differ
-// by more than 1e-9 of their size. Reads only; linear in the envelopes' deformers.
+// by more than kPoseTolerance of their size (PosesDiffer). Reads only; linear in the envelopes'
+// deformers.
 BindState InspectBindPoses();
-
-// "B1 (2.5 away, turned 30 degrees)".
-std::string DescribeOffset(const PoseOffset& offset);
 
 }  // namespace orvane::runner

@@ -35,11 +35,6 @@ bool Within(double value, double limit) {
 // The larger of two figures, a NaN winning (std::max would drop it).
 double Larger(double a, double b) { return std::isnan(b) || b > a ? b : a; }
 
-bool Differ(const CapturedPose& a, const CapturedPose& b) {
-  const double size = 1.0 + std::max(a.translation().norm(), b.translation().norm());
-  return (a.matrix() - b.matrix()).cwiseAbs().maxCoeff() > 1e-9 * size;
-}
-
 MoveResult Moves(const std::vector<Eigen::Vector3d>& a, const std::vector<Eigen::Vector3d>& b,
                  double limit, std::vector<bool>* moving = nullptr) {
   MoveResult result;
@@ -145,7 +140,7 @@ std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDe
   for (const MatchedDeformer& m : matched) {
     const DeformerCapture& a = *m.old;
     const DeformerCapture& b = *m.now;
-    if (!Differ(pose(a), pose(b))) continue;
+    if (!PosesDiffer(pose(a), pose(b))) continue;
     differing.push_back(&m);
     designed[m.name] = !a.carrier.empty() && a.carrier == b.carrier && !a.carrierUnderLastBone &&
                        b.carrierUnderLastBone;
@@ -168,14 +163,9 @@ std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDe
     } else if (pr.designed) {
       pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
                  b.carrierParent + ", before under " + a.carrierParent;
-    } else if (Differ(a.rest, b.rest)) {
-      PoseOffset offset;
-      offset.name = pr.name;
-      offset.distance = (a.rest.translation() - b.rest.translation()).norm();
-      offset.degrees =
-          Eigen::AngleAxisd(b.rest.rotation() * a.rest.rotation().transpose()).angle() * 180.0 /
-          M_PI;
-      pr.cause = DescribeOffset(offset) + " stands elsewhere at rest than before the split";
+    } else if (PosesDiffer(a.rest, b.rest)) {
+      pr.cause = DescribeOffset(OffsetBetween(pr.name, b.rest, a.rest)) +
+                 " stands elsewhere at rest than before the split";
     } else {
       pr.cause = pr.name + " stands differently in the pose, under the same parent " + a.parent;
     }

@@ -25,7 +25,7 @@ ordered_json Offset(const PoseOffset& o) {
 
 std::string FormatReportJson(const RunReport& report) {
   ordered_json doc;
-  doc["orvaneReport"] = 1;
+  doc["orvaneReport"] = kReportFormatVersion;
   doc["scene"] = report.scene;
   ordered_json& items = doc["items"] = ordered_json::array();
   for (const ItemOutcome& item : report.items) {

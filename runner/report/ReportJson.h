@@ -8,6 +8,9 @@
 
 namespace orvane::runner {
 
+// The version of the JSON report's format, its "orvaneReport".
+inline constexpr int kReportFormatVersion = 1;
+
 // The report as formatted JSON text, ending with a line break.
 std::string FormatReportJson(const RunReport& report);
 

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "runner/record/NameCheck.h"
 #include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 
 // The name of the one top node that holds the scene root's objects, so that
-// every skin's joints share a root, as glTF asks.
-inline constexpr char kGltfTopNode[] = "Scene_Root";
+// every skin's joints share a root, as glTF asks: the scene root's own.
+inline constexpr const char* kGltfTopNode = kSceneRootName;
 
 // The glTF file of record, which must give every object and chain element
 // its global pose (as RecordHostScene does). One node per model, null, mesh

@@ -34,8 +34,6 @@ constexpr double kPosedOffset = 1e-5;
 // point further off is reported.
 constexpr double kWeightTotal = 1e-6;
 
-bool Finite(const PoseValue& pose) { return pose.matrix().allFinite(); }
-
 struct Node {
   const RawNode* raw = nullptr;
   int parent = -1;

@@ -55,10 +55,14 @@ void GltfRig::SkinEachJoint() {
 }
 
 Eigen::Affine3d GltfRig::Global(int n) const {
-  const RigNode& node = nodes[n];
-  Eigen::Affine3d local =
-      Eigen::Translation3d(node.translation) * node.rotation * Eigen::Scaling(node.scale);
-  return node.parent < 0 ? local : Global(node.parent) * local;
+  // Up the parents in a loop: a line of nodes may be deeper than the stack.
+  Eigen::Affine3d global = Eigen::Affine3d::Identity();
+  for (int at = n; at >= 0; at = nodes[at].parent) {
+    const RigNode& node = nodes[at];
+    global = Eigen::Translation3d(node.translation) * node.rotation * Eigen::Scaling(node.scale) *
+             global;
+  }
+  return global;
 }
 
 Eigen::Affine3d GltfRig::Bind(size_t j) const {

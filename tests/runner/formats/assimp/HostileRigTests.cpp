@@ -195,5 +195,23 @@ TEST_F(HostileRig, AnEnvelopePastTheMemoryBudgetIsRefusedWithItsFigures) {
   EXPECT_FALSE(fs::exists(Path("out.json")));
 }
 
+// N0
+// └─ N1
+//    └─ ... 12,000 nulls in a line
+//       └─ A ── B ── C (the skinned skeleton)
+TEST_F(HostileRig, AHierarchyDeeperThanAnyStackIsReadAndWritten) {
+  GltfRig rig;
+  int parent = -1;
+  for (int i = 0; i < 12000; ++i) parent = rig.Add("N" + std::to_string(i), parent, {0, 0.001, 0});
+  const int a = rig.Add("A", parent, {0, 0, 0}), b = rig.Add("B", a, {0, 1, 0});
+  rig.joints = {a, b, rig.Add("C", b, {0, 2, 0})};
+  rig.SkinEachJoint();
+  WriteFileAtomically(Path("deep.glb"), rig.Glb());
+  Run run = Convert(Path("deep.glb"), Path("deep.json"));
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  run = Convert(Path("deep.json"), Path("deep-again.glb"));
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+}
+
 }  // namespace
 }  // namespace orvane::runner

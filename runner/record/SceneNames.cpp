@@ -1,7 +1,6 @@
 #include "runner/record/SceneNames.h"
 
 #include <queue>
-#include <tuple>
 #include <unordered_map>
 
 #include "runner/common/InputError.h"

@@ -10,20 +10,22 @@
 
 namespace orvane::runner {
 
+namespace {
+
+// A number with six significant digits.
 std::string FormatNumber(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value == 0.0 ? 0.0 : value);
   return text;
 }
 
+// "(x, y, z)" with six significant digits; rounding noise (a coordinate
+// below 1e-12 of the largest one, 1e-16 beside 10) as 0.
 std::string FormatPoint(const Eigen::Vector3d& p) {
-  // Rounding noise (a coordinate of 1e-16 beside coordinates of 10) reads as 0.
   const double noise = 1e-12 * std::max(1.0, p.cwiseAbs().maxCoeff());
   auto coordinate = [&](double v) { return FormatNumber(std::fabs(v) < noise ? 0.0 : v); };
   return "(" + coordinate(p.x()) + ", " + coordinate(p.y()) + ", " + coordinate(p.z()) + ")";
 }
-
-namespace {
 
 std::string Describe(const XSI::CRef& ref, bool withNumbers) {
   const std::string type = host::TypeOf(ref);

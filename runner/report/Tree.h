@@ -2,7 +2,6 @@
 // and the split report.
 #pragma once
 
-#include <Eigen/Core>
 #include <cstddef>
 #include <string>
 
@@ -20,12 +19,5 @@ constexpr size_t kMaxIndentLevel = 64;
 // positions and bone lengths too. Never fails on a valid scene; iterative,
 // so any depth of hierarchy prints. Linear in the lines written.
 std::string RenderTree(bool withNumbers);
-
-// "(x, y, z)" with six significant digits; a coordinate below 1e-12 of the
-// largest one (rounding noise) as 0.
-std::string FormatPoint(const Eigen::Vector3d& p);
-
-// A number with six significant digits.
-std::string FormatNumber(double value);
 
 }  // namespace orvane::runner

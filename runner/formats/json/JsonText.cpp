@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runner/common/Files.h"
 #include "runner/common/InputError.h"
 #include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonLayout.h"

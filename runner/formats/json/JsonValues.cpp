@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
 
 namespace orvane::runner {

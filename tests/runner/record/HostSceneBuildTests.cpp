@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "control/Host.h"
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/SceneJsonRead.h"
 #include "runner/formats/json/SceneJsonWrite.h"

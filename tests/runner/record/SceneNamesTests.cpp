@@ -1,7 +1,7 @@
 // Full names and the parents-first order of a scene record's objects.
 #include <gtest/gtest.h>
 
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {

@@ -3,7 +3,6 @@
 // values say what the printed report says.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -11,7 +10,6 @@
 
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
-#include "runner/report/ReportJson.h"
 
 namespace orvane::runner {
 namespace {

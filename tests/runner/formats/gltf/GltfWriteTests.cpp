@@ -14,7 +14,6 @@
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
 #include "runner/formats/SceneFiles.h"
-#include "runner/formats/assimp/RigImport.h"
 #include "runner/record/HostSceneBuild.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/RigFacts.h"

@@ -6,7 +6,7 @@
 
 #include "control/Host.h"
 #include "runner/cli/BuiltInScenes.h"
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/JsonText.h"
 

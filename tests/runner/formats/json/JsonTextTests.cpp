@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "runner/common/Files.h"
+#include "runner/common/InputError.h"
 #include "runner/formats/json/JsonText.h"
 
 namespace orvane::runner {

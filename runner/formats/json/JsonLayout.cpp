@@ -29,7 +29,7 @@ void AppendScalar(const Json& value, std::string& out) {
       AppendNumber(value.get<double>(), out);
       return;
     case Json::value_t::number_integer:
-      out += std::to_string(value.get<long long>());
+      AppendInteger(value.get<long long>(), out);
       return;
     case Json::value_t::number_unsigned:
       out += std::to_string(value.get<unsigned long long>());
@@ -53,6 +53,11 @@ bool OneLine(const Json& value, const StreamedArrays& streamed, size_t limit, st
     StreamedArrays nested;
     for (size_t i = 0; i < array.size; ++i) {
       if (i) out += ", ";
+      if (array.row) {
+        array.row(i, out);
+        if (out.size() > limit) return false;
+        continue;
+      }
       nested.clear();
       if (!OneLine(array.element(i, nested), nested, limit, out)) return false;
     }
@@ -105,8 +110,12 @@ void LayOutJson(const Json& value, const StreamedArrays& streamed, size_t indent
     StreamedArrays nested;
     for (size_t i = 0; i < array.size; ++i) {
       Indent(inner, out);
-      nested.clear();
-      LayOutJson(array.element(i, nested), nested, inner, inner, out);
+      if (array.row) {
+        array.row(i, out);
+      } else {
+        nested.clear();
+        LayOutJson(array.element(i, nested), nested, inner, inner, out);
+      }
       out += i + 1 < array.size ? ",\n" : "\n";
     }
     Indent(indent, out);
@@ -125,6 +134,12 @@ void LayOutJson(const Json& value, const StreamedArrays& streamed, size_t indent
   }
   Indent(indent, out);
   out += object ? '}' : ']';
+}
+
+void AppendInteger(long long number, std::string& out) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, number);
+  out.append(text, result.ptr);
 }
 
 void AppendNumber(double number, std::string& out) {

@@ -28,13 +28,17 @@ constexpr size_t kLineWidth = 100;
 struct StreamedArray;
 using StreamedArrays = std::vector<StreamedArray>;
 
-// An array that the writer produces one element at a time: element(i,
-// nested) returns element i, a structured value (an array or an object);
-// the placeholders in it refer to the arrays it adds to nested. It is laid
-// out exactly as the document array of the same elements would be.
+// An array that the writer produces one element at a time, laid out
+// exactly as the document array of the same elements would be. Either
+// element(i, nested) returns element i, a structured value (an array or an
+// object) whose placeholders refer to the arrays it adds to nested; or,
+// for an array of rows of numbers, row(i, out) appends element i as its one
+// line (as LayOutJson writes such a row: AppendNumber for each number),
+// which spares the row a document of its own.
 struct StreamedArray {
   size_t size = 0;
   std::function<Json(size_t, StreamedArrays&)> element;
+  std::function<void(size_t, std::string&)> row;
 };
 
 // The value that stands in a document for streamed[index] of the arrays
@@ -53,6 +57,9 @@ void LayOutJson(const Json& value, const StreamedArrays& streamed, size_t indent
 // (std::to_chars); -0.0 as "-0.0", so that it reads back as a double with
 // its sign; a value that is not finite as null, as nlohmann-json does.
 void AppendNumber(double number, std::string& out);
+
+// Appends the integer in decimal.
+void AppendInteger(long long number, std::string& out);
 
 // The length of number as AppendNumber writes it.
 size_t NumberLength(double number);

@@ -48,8 +48,8 @@ Json WriteEnvelope(const EnvelopeRecord& envelope, StreamedArrays& nested) {
   const size_t count = envelope.deformers.size();
   StreamedArray rows;
   rows.size = count ? envelope.weights.size() / count : 0;
-  rows.element = [&envelope, count](size_t p, StreamedArrays&) {
-    return WriteWeightRow(envelope.weights.data() + p * count, count);
+  rows.row = [&envelope, count](size_t p, std::string& out) {
+    AppendWeightRow(envelope.weights.data() + p * count, count, out);
   };
   nested.push_back(std::move(rows));
   Json value{{"deformers", envelope.deformers},
@@ -80,11 +80,31 @@ Json WriteObject(const SceneRecord& record, size_t index, StreamedArrays& nested
   WritePlacement(object.placement, entry);
   if (object.kind != ObjectKind::kMesh) return entry;
   const MeshRecord& mesh = object.mesh;
-  nested.push_back({mesh.points.size(),
-                    [&mesh](size_t i, StreamedArrays&) { return WriteVector3(mesh.points[i]); }});
+  StreamedArray points;
+  points.size = mesh.points.size();
+  points.row = [&mesh](size_t i, std::string& out) {
+    const Eigen::Vector3d& p = mesh.points[i];
+    out += '[';
+    AppendNumber(p.x(), out);
+    out += ", ";
+    AppendNumber(p.y(), out);
+    out += ", ";
+    AppendNumber(p.z(), out);
+    out += ']';
+  };
+  nested.push_back(std::move(points));
   entry["points"] = StreamedPlaceholder(nested.size() - 1);
-  nested.push_back({mesh.polygons.size(),
-                    [&mesh](size_t i, StreamedArrays&) { return Json(mesh.polygons[i]); }});
+  StreamedArray polygons;
+  polygons.size = mesh.polygons.size();
+  polygons.row = [&mesh](size_t i, std::string& out) {
+    out += '[';
+    for (size_t k = 0; k < mesh.polygons[i].size(); ++k) {
+      if (k) out += ", ";
+      AppendInteger(mesh.polygons[i][k], out);
+    }
+    out += ']';
+  };
+  nested.push_back(std::move(polygons));
   entry["polygons"] = StreamedPlaceholder(nested.size() - 1);
   // One envelope is written as "envelope", as files always had it; several
   // as "envelopes", in order of application.
@@ -117,9 +137,12 @@ Json WriteSelection(const SelectionRecord& selection) {
 std::string WriteSceneText(const SceneRecord& record) {
   if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
   StreamedArrays objects;
-  objects.push_back({record.objects.size(), [&record](size_t i, StreamedArrays& nested) {
-                       return WriteObject(record, i, nested);
-                     }});
+  StreamedArray entries;
+  entries.size = record.objects.size();
+  entries.element = [&record](size_t i, StreamedArrays& nested) {
+    return WriteObject(record, i, nested);
+  };
+  objects.push_back(std::move(entries));
   const Json doc{{"orvaneScene", kSceneFormatVersion},
                  {"objects", StreamedPlaceholder(0)},
                  {"selection", WriteSelection(record.selection)}};

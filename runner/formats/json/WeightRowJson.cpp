@@ -58,9 +58,9 @@ void ReadWeightRow(const Json& row, size_t count, const std::string& where,
   for (const Json& w : row) out.push_back(ReadNumber(w, where, field));
 }
 
-Json WriteWeightRow(const double* row, size_t count) {
-  // Both forms' lengths as LayOutJson writes them on one line: brackets,
-  // ", " between members, and "\"D\": " before each sparse weight.
+void AppendWeightRow(const double* row, size_t count, std::string& out) {
+  // Both forms' lengths: brackets, ", " between members, and "\"D\": "
+  // before each sparse weight.
   size_t dense = 2, sparse = 2, listed = 0;
   for (size_t d = 0; d < count; ++d) {
     const size_t length = NumberLength(row[d]);
@@ -69,12 +69,27 @@ Json WriteWeightRow(const double* row, size_t count) {
     sparse += DigitCount(d) + 4 + length + (listed ? 2 : 0);
     ++listed;
   }
-  if (dense <= sparse) return Json(std::vector<double>(row, row + count));
-  Json sparseRow = Json::object();
-  for (size_t d = 0; d < count; ++d) {
-    if (!LeftOut(row[d])) sparseRow[std::to_string(d)] = row[d];
+  if (dense <= sparse) {
+    out += '[';
+    for (size_t d = 0; d < count; ++d) {
+      if (d) out += ", ";
+      AppendNumber(row[d], out);
+    }
+    out += ']';
+    return;
   }
-  return sparseRow;
+  out += '{';
+  bool first = true;
+  for (size_t d = 0; d < count; ++d) {
+    if (LeftOut(row[d])) continue;
+    if (!first) out += ", ";
+    first = false;
+    out += '"';
+    AppendInteger(static_cast<long long>(d), out);
+    out += "\": ";
+    AppendNumber(row[d], out);
+  }
+  out += '}';
 }
 
 }  // namespace orvane::runner

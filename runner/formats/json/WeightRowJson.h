@@ -19,9 +19,10 @@ namespace orvane::runner {
 void ReadWeightRow(const Json& row, size_t count, const std::string& where,
                    const std::string& field, std::vector<double>& out);
 
-// The row of count weights in the form whose text is shorter (dense on a
-// tie), each weight kept bit for bit (a sparse row leaves out exactly the
-// weights that are +0.0). Linear in count.
-Json WriteWeightRow(const double* row, size_t count);
+// Appends the row of count weights in the form whose text is shorter
+// (dense on a tie), on one line as LayOutJson writes it, each weight kept
+// bit for bit (a sparse row leaves out exactly the weights that are +0.0).
+// Linear in count.
+void AppendWeightRow(const double* row, size_t count, std::string& out);
 
 }  // namespace orvane::runner

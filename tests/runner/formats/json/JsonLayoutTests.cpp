@@ -74,9 +74,11 @@ TEST(JsonLayout, StreamedArraysLayOutAsTheDocumentArray) {
   for (size_t size : {0, 1, 2, 5, 40}) {
     // Elements of two rows each, the second streamed again inside.
     auto element = [](size_t i, StreamedArrays& nested) {
-      nested.push_back({i % 3, [i](size_t k, StreamedArrays&) {
+      nested.push_back({i % 3,
+                        [i](size_t k, StreamedArrays&) {
                           return Json::array({static_cast<double>(i) / 3, k});
-                        }});
+                        },
+                        {}});
       return Json{{"i", i}, {"rows", StreamedPlaceholder(0)}};
     };
     Json document = Json::array();
@@ -87,8 +89,16 @@ TEST(JsonLayout, StreamedArraysLayOutAsTheDocumentArray) {
       document.push_back(Json{{"i", i}, {"rows", rows}});
     }
     std::string streamed;
-    LayOutJson(Json{{"list", StreamedPlaceholder(0)}}, {{size, element}}, 0, 0, streamed);
+    LayOutJson(Json{{"list", StreamedPlaceholder(0)}}, {{size, element, {}}}, 0, 0, streamed);
     EXPECT_EQ(streamed, LaidOut(Json{{"list", document}})) << size;
+    // Rows of numbers given as their text lay out as the rows would.
+    Json rows = Json::array();
+    for (size_t i = 0; i < size; ++i) rows.push_back(Json::array({i, 0.5}));
+    StreamedArray textRows{
+        size, {}, [](size_t i, std::string& out) { out += "[" + std::to_string(i) + ", 0.5]"; }};
+    streamed.clear();
+    LayOutJson(Json{{"rows", StreamedPlaceholder(0)}}, {textRows}, 0, 0, streamed);
+    EXPECT_EQ(streamed, LaidOut(Json{{"rows", rows}})) << size;
   }
 }
 

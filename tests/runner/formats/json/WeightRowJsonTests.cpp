@@ -20,7 +20,11 @@ std::vector<double> Read(const std::string& json, size_t count) {
 
 std::string Written(const std::vector<double>& row) {
   std::string out;
-  LayOutJson(WriteWeightRow(row.data(), row.size()), {}, 0, 0, out);
+  AppendWeightRow(row.data(), row.size(), out);
+  // The row is laid out as the document of the same row would be.
+  std::string laidOut;
+  LayOutJson(Json::parse(out), {}, 0, 0, laidOut);
+  EXPECT_EQ(laidOut, out);
   return out;
 }
 

@@ -32,6 +32,7 @@
 #include <sstream>
 
 #include "RunnerInputs.h"
+#include "runner/formats/json/SceneJsonStream.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ using Clock = std::chrono::steady_clock;
 struct Run {
   double seconds = 0;
   double peakBytes = 0;
-  int status = 0;  // the exit code; -1 when it did not exit
+  int status = 0;               // the exit code; -1 when it did not exit
+  std::vector<double> figures;  // what a forked child sent back
 };
 
 // wall time and peak memory of the child pid, waited for.
@@ -78,20 +80,61 @@ Run RunProgram(const std::vector<std::string>& argv) {
   return Wait(pid, start);
 }
 
-// Runs work in a forked child; it exits 0, or 1 when work throws.
-Run RunInChild(const std::function<void()>& work) {
+// Runs work in a forked child; it exits 0, or 1 when work throws. The
+// figures work returns come back through a pipe into run.figures.
+Run RunInChildWithFigures(const std::function<std::vector<double>()>& work) {
   std::cout.flush();
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    Run failed;
+    failed.status = -1;
+    return failed;
+  }
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    close(pipeEnds[0]);
     try {
-      work();
+      const std::vector<double> figures = work();
+      const ssize_t bytes = static_cast<ssize_t>(figures.size() * sizeof(double));
+      if (write(pipeEnds[1], figures.data(), figures.size() * sizeof(double)) != bytes) _exit(1);
     } catch (...) {
       _exit(1);
     }
     _exit(0);
   }
-  return Wait(pid, start);
+  close(pipeEnds[1]);
+  std::vector<double> figures;
+  double figure;
+  while (read(pipeEnds[0], &figure, sizeof figure) == static_cast<ssize_t>(sizeof figure))
+    figures.push_back(figure);
+  close(pipeEnds[0]);
+  Run run = Wait(pid, start);
+  run.figures = figures;
+  return run;
+}
+
+// Runs work in a forked child; it exits 0, or 1 when work throws.
+Run RunInChild(const std::function<void()>& work) {
+  return RunInChildWithFigures([&]() -> std::vector<double> {
+    work();
+    return {};
+  });
+}
+
+// The bytes the process has resident now (/proc/self/statm).
+double ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// The highest resident bytes of the process so far.
+double PeakResidentBytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
 // The best of repeats runs: the least time, and the least peak.
@@ -100,6 +143,7 @@ Run Best(int repeats, const std::function<Run()>& once) {
   for (int i = 1; i < repeats; ++i) {
     const Run run = once();
     if (run.status != best.status) return run;
+    if (run.seconds < best.seconds) best.figures = run.figures;
     best.seconds = std::min(best.seconds, run.seconds);
     best.peakBytes = std::min(best.peakBytes, run.peakBytes);
   }
@@ -113,13 +157,19 @@ int Repeats(size_t size, size_t big) {
 }
 
 // The scratch folder: made at the first use, removed when the program ends.
+// ORVANE_BENCH_SCRATCH=DIR puts it at DIR (an existing folder) and keeps it,
+// with the generated inputs and the written outputs, for profiling by hand.
 class Scratch {
  public:
   ~Scratch() {
     std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    if (!folder_.empty() && !kept_) fs::remove_all(folder_, ignored);
   }
   std::string Path(const std::string& name) {
+    if (folder_.empty() && std::getenv("ORVANE_BENCH_SCRATCH")) {
+      folder_ = std::getenv("ORVANE_BENCH_SCRATCH");
+      kept_ = true;
+    }
     if (folder_.empty()) {
       std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
       if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
@@ -130,6 +180,7 @@ class Scratch {
 
  private:
   std::string folder_;
+  bool kept_ = false;
 };
 Scratch scratch;
 
@@ -233,6 +284,54 @@ void PlainParse(benchmark::State& state, size_t points) {
   state.counters["file_MB"] = FileBytes(json) / 1e6;
 }
 
+// The bytes of the record's arrays and strings (capacities), the least a
+// reader that fills it holds.
+double RecordBytes(const orvane::runner::SceneRecord& record) {
+  double bytes = static_cast<double>(record.objects.capacity() * sizeof(record.objects[0]));
+  for (const auto& object : record.objects) {
+    bytes += static_cast<double>(object.name.capacity() + object.parent.capacity());
+    bytes += static_cast<double>(object.mesh.points.capacity() * sizeof(object.mesh.points[0]));
+    bytes += static_cast<double>(object.mesh.polygons.capacity() * sizeof(std::vector<long>));
+    for (const auto& polygon : object.mesh.polygons)
+      bytes += static_cast<double>(polygon.capacity() * sizeof(long));
+    for (const auto& envelope : object.mesh.envelopes)
+      bytes += static_cast<double>(envelope.weights.capacity() * sizeof(double));
+    bytes +=
+        static_cast<double>(object.chain.joints.capacity() * sizeof(Eigen::Vector3d) +
+                            object.chain.bones.capacity() * sizeof(orvane::runner::ElementRecord));
+  }
+  return bytes;
+}
+
+// The scene-file reader alone, in the child: the figures sent back are the
+// memory it held at its peak beyond what the child held before (text
+// included), the text's bytes and the record's.
+Run ReadScene(const std::string& path, int repeats) {
+  return Best(repeats, [&] {
+    return RunInChildWithFigures([&]() -> std::vector<double> {
+      const double before = ResidentBytes();
+      std::ifstream in(path, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const orvane::runner::SceneRecord record = orvane::runner::ReadSceneText(text, path);
+      return {PeakResidentBytes() - before, static_cast<double>(text.size()), RecordBytes(record)};
+    });
+  });
+}
+
+void SceneRead(benchmark::State& state, size_t points) {
+  const std::string json = CharacterJson(points);
+  const Run run = ReadScene(json, Repeats(points, kBigCharacter));
+  const std::string key = "read/" + std::to_string(points);
+  Report(state, key, run, static_cast<double>(points), "point");
+  if (run.figures.size() == 3) {
+    state.counters["held_MB"] = run.figures[0] / 1e6;
+    state.counters["record_MB"] = run.figures[2] / 1e6;
+    state.counters["held_vs_record"] = run.figures[0] / run.figures[2];
+    figures[key]["held_vs_record"] = run.figures[0] / run.figures[2];
+    figures[key]["beyond_text_vs_record"] = (run.figures[0] - run.figures[1]) / run.figures[2];
+  }
+}
+
 // ---------------------------------------------------------------- real file
 
 const char* const kModelFolders[] = {"/usr/share/assimp/models", "/usr/local/share/assimp/models"};
@@ -306,6 +405,7 @@ const std::vector<CostPair>& CostPairs() {
              Input("nulls-" + std::to_string(n) + ".json",
                    [n](const std::string& p) { bench::WriteNullsJson(p, n); })};
        }},
+      {"nulls_read", 40000, 400000, "null", nullptr},
       {"chain_split", 1000, 10000, "joint",
        [](size_t n) {
          return std::vector<std::string>{
@@ -322,12 +422,19 @@ const std::vector<CostPair>& CostPairs() {
 }
 
 void Cost(benchmark::State& state, const CostPair& pair, size_t n) {
+  const std::string key = std::string(pair.name) + "/" + std::to_string(n);
+  if (!pair.command) {
+    // The scene-file reader alone, on the nulls file of the same size.
+    const std::string path = Input("nulls-" + std::to_string(n) + ".json",
+                                   [n](const std::string& p) { bench::WriteNullsJson(p, n); });
+    Report(state, key, ReadScene(path, 3), static_cast<double>(n), pair.unit);
+    return;
+  }
   std::vector<std::string> argv{kRunner};
   for (std::string& a : pair.command(n)) argv.push_back(std::move(a));
   const Run run = Best(3, [&] { return RunProgram(argv); });
   // A report that FAILs (exit 1) still measured the whole run.
-  Report(state, std::string(pair.name) + "/" + std::to_string(n), run, static_cast<double>(n),
-         pair.unit, {0, 1});
+  Report(state, key, run, static_cast<double>(n), pair.unit, {0, 1});
 }
 
 // ---------------------------------------------------------------- summary
@@ -383,6 +490,14 @@ void PrintSummary() {
        Get("json_to_json/" + big, "seconds") / Get("parse/" + big, "seconds"), 0, "x");
   Line(out, "1M points: json -> glb split / one plain nlohmann parse",
        Get("json_to_glb/" + big, "seconds") / Get("parse/" + big, "seconds"), 0, "x");
+  Line(out, "1M points: scene-file read alone / one plain nlohmann parse",
+       Get("read/" + big, "seconds") / Get("parse/" + big, "seconds"), 0, "x");
+  Line(out, "1M points: scene-file read, memory held / the record it fills",
+       Get("read/" + big, "held_vs_record"), 0, "x");
+  Line(out, "1M points: the same, beyond the file's text / the record",
+       Get("read/" + big, "beyond_text_vs_record"), 0, "x");
+  Line(out, "scene-file read: time exponent, 100k -> 1M points",
+       Exponent(Get("read/" + small, "seconds"), Get("read/" + big, "seconds"), 10), 1.05, "");
   Line(out, "huesitos.fbx: fbx -> glb split / one assimp import",
        Get("real.glb", "seconds") / Get("real/assimp", "seconds"), 0, "x");
   for (const CostPair& pair : CostPairs()) {
@@ -410,6 +525,11 @@ void Register() {
     }
     benchmark::RegisterBenchmark(("AssimpImport" + n).c_str(),
                                  [points](benchmark::State& s) { AssimpImport(s, points); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("SceneRead" + n).c_str(),
+                                 [points](benchmark::State& s) { SceneRead(s, points); })
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -160,5 +160,11 @@ TEST_F(Outputs, AnOutputWhoseFolderCannotTakeItIsRefusedBeforeAnythingIsWritten)
   EXPECT_EQ(Entries(), 2u);
 }
 
+TEST(ModulePath, ANameWithoutASlashIsAFileInTheCurrentFolder) {
+  EXPECT_EQ(ModulePath("Orvane.so"), "./Orvane.so");
+  EXPECT_EQ(ModulePath("build/Orvane.so"), "build/Orvane.so");
+  EXPECT_EQ(ModulePath("./Orvane.so"), "./Orvane.so");
+}
+
 }  // namespace
 }  // namespace orvane::runner

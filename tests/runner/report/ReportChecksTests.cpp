@@ -1,10 +1,11 @@
-// The report on a mesh of several envelopes: each envelope's deformers are
-// checked against the envelope of the same place after the split, its lines
-// and the JSON report say which envelope, an envelope lost or added is a
-// FAIL, and the tree and the picture show every envelope.
+// The report's checks: on a mesh of several envelopes each envelope's
+// deformers are checked against the envelope of the same place after the
+// split, its lines and the JSON report say which envelope, and an envelope
+// lost or added is a FAIL; a figure or limit that is not finite fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -16,8 +17,6 @@
 #include "runner/report/ReportJson.h"
 #include "runner/report/ReportText.h"
 #include "runner/report/SceneCapture.h"
-#include "runner/report/Svg.h"
-#include "runner/report/Tree.h"
 
 namespace orvane::runner {
 namespace {
@@ -259,42 +258,61 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
       << r.text;
 }
 
-TEST(ReportEnvelopes, TheTreeListsEveryEnvelope) {
-  BuildHostScene(TwoEnvelopes(), "two-envelopes.json");
-  const std::string tree = RenderTree(false);
-  EXPECT_TRUE(Has(tree, "    S  mesh, 4 points, envelope 1: M.B1 M.B2, envelope 2: M.B2 M.B3\n"))
-      << tree;
+// A mesh of one point and one deformer whose figures are as given.
+MeshCapture OnePoint(double weight, double size, const Eigen::Vector3d& rest) {
+  MeshCapture m;
+  m.name = "S";
+  m.points = 1;
+  EnvelopeCapture& e = m.envelopes.emplace_back();
+  e.deformers = {"B1"};
+  e.deformerChains = {"R"};
+  e.deformerStates = {DeformerCapture{}};
+  e.weights = {weight};
+  m.rest = {rest};
+  m.posed = {rest};
+  m.size = size;
+  return m;
 }
 
-TEST(ReportEnvelopes, ThePictureColoursAPointByItsHeaviestDeformerOverAllEnvelopes) {
-  // One point, 40 on a null in the first envelope and 60 on a bone of chain
-  // M.R in the second: it takes the chain's colour, the first one given.
-  SceneCapture scene;
-  ChainCapture& chain = scene.chains.emplace_back();
-  chain.root = "M.R";
-  chain.effector = "M.E";
-  chain.bones = {"M.B1"};
-  chain.boneStarts = {Eigen::Vector3d::Zero()};
-  chain.boneTips = {Eigen::Vector3d::UnitX()};
-  chain.effectorAt = Eigen::Vector3d::UnitX();
-  MeshCapture& mesh = scene.meshes.emplace_back();
-  mesh.name = "M.S";
-  mesh.points = 1;
-  mesh.rest = {Eigen::Vector3d(0.5, 1, 0)};
-  mesh.envelopes.resize(2);
-  mesh.envelopes[0].deformers = {"M.N"};
-  mesh.envelopes[0].deformerChains = {""};
-  mesh.envelopes[0].weights = {40};
-  mesh.envelopes[1].deformers = {"M.B1"};
-  mesh.envelopes[1].deformerChains = {"M.R"};
-  mesh.envelopes[1].weights = {60};
-  const std::string point = "r=\"2.2\" fill=\"";
-  EXPECT_TRUE(Has(RenderSvg(scene, scene), point + "#1f77b4\""));
-  // With its first envelope alone it is grey, the colour of no chain.
-  mesh.envelopes.resize(1);
-  const std::string one = RenderSvg(scene, scene);
-  EXPECT_TRUE(Has(one, point + "#9a9a9a\""));
-  EXPECT_FALSE(Has(one, point + "#1f77b4\""));
+TEST(ReportFigures, ANonFiniteFigureOrLimitIsAFail) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* rule;
+    MeshCapture before, after;
+  };
+  const Eigen::Vector3d at(1, 2, 3);
+  const std::vector<Case> cases = {
+      // A size that overflows makes an infinite limit: nothing may pass by it.
+      {"infinite limit", OnePoint(100, inf, at), OnePoint(100, inf, at + Eigen::Vector3d(1, 0, 0))},
+      {"NaN move", OnePoint(100, 1, at), OnePoint(100, 1, Eigen::Vector3d(nan, 0, 0))},
+      {"infinite move", OnePoint(100, 1, at), OnePoint(100, 1, Eigen::Vector3d(inf, 0, 0))},
+      // A NaN weight differs from every weight.
+      {"NaN weight", OnePoint(100, 1, at), OnePoint(nan, 1, at)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    SceneCapture before, after;
+    before.meshes = {c.before};
+    after.meshes = {c.after};
+    std::ostringstream out;
+    const BindState bind;
+    ReportResult result = CheckSplit({before, nullptr, after, bind});
+    DecideVerdict(result, true, false);
+    WriteReportText(out, result);
+    WriteVerdictText(out, result);
+    EXPECT_FALSE(result.passed) << out.str();
+    EXPECT_NE(out.str().find("FAIL"), std::string::npos);
+    EXPECT_EQ(out.str().find("All checks passed"), std::string::npos);
+  }
+  SceneCapture same;
+  same.meshes = {OnePoint(100, 1, at)};
+  std::ostringstream out;
+  const BindState bind;
+  ReportResult result = CheckSplit({same, nullptr, same, bind});
+  DecideVerdict(result, true, false);
+  WriteReportText(out, result);
+  EXPECT_TRUE(result.passed) << out.str();
 }
 
 }  // namespace

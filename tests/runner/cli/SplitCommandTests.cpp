@@ -13,11 +13,8 @@
 #include "control/Host.h"
 #include "runner/cli/BuiltInScenes.h"
 #include "runner/cli/SplitCommand.h"
-#include "runner/common/Files.h"
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/JsonText.h"
-#include "runner/report/ReportChecks.h"
-#include "runner/report/ReportText.h"
 #include "runner/report/Tree.h"
 
 namespace orvane::runner {
@@ -354,69 +351,6 @@ TEST_F(HostileInput, AFifoIsNotReadAsAScene) {
   EXPECT_EQ(run.code, kExitInput);
   EXPECT_NE(run.err.find("scene.json: is not a regular file"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(Path("out.json")));
-}
-
-TEST(ModulePath, ANameWithoutASlashIsAFileInTheCurrentFolder) {
-  EXPECT_EQ(ModulePath("Orvane.so"), "./Orvane.so");
-  EXPECT_EQ(ModulePath("build/Orvane.so"), "build/Orvane.so");
-  EXPECT_EQ(ModulePath("./Orvane.so"), "./Orvane.so");
-}
-
-// A mesh of one point and one deformer whose figures are as given.
-MeshCapture OnePoint(double weight, double size, const Eigen::Vector3d& rest) {
-  MeshCapture m;
-  m.name = "S";
-  m.points = 1;
-  EnvelopeCapture& e = m.envelopes.emplace_back();
-  e.deformers = {"B1"};
-  e.deformerChains = {"R"};
-  e.deformerStates = {DeformerCapture{}};
-  e.weights = {weight};
-  m.rest = {rest};
-  m.posed = {rest};
-  m.size = size;
-  return m;
-}
-
-TEST(ReportFigures, ANonFiniteFigureOrLimitIsAFail) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    const char* rule;
-    MeshCapture before, after;
-  };
-  const Eigen::Vector3d at(1, 2, 3);
-  const std::vector<Case> cases = {
-      // A size that overflows makes an infinite limit: nothing may pass by it.
-      {"infinite limit", OnePoint(100, inf, at), OnePoint(100, inf, at + Eigen::Vector3d(1, 0, 0))},
-      {"NaN move", OnePoint(100, 1, at), OnePoint(100, 1, Eigen::Vector3d(nan, 0, 0))},
-      {"infinite move", OnePoint(100, 1, at), OnePoint(100, 1, Eigen::Vector3d(inf, 0, 0))},
-      // A NaN weight differs from every weight.
-      {"NaN weight", OnePoint(100, 1, at), OnePoint(nan, 1, at)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule);
-    SceneCapture before, after;
-    before.meshes = {c.before};
-    after.meshes = {c.after};
-    std::ostringstream out;
-    const BindState bind;
-    ReportResult result = CheckSplit({before, nullptr, after, bind});
-    DecideVerdict(result, true, false);
-    WriteReportText(out, result);
-    WriteVerdictText(out, result);
-    EXPECT_FALSE(result.passed) << out.str();
-    EXPECT_NE(out.str().find("FAIL"), std::string::npos);
-    EXPECT_EQ(out.str().find("All checks passed"), std::string::npos);
-  }
-  SceneCapture same;
-  same.meshes = {OnePoint(100, 1, at)};
-  std::ostringstream out;
-  const BindState bind;
-  ReportResult result = CheckSplit({same, nullptr, same, bind});
-  DecideVerdict(result, true, false);
-  WriteReportText(out, result);
-  EXPECT_TRUE(result.passed) << out.str();
 }
 
 }  // namespace

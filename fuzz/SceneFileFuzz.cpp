@@ -128,7 +128,7 @@ std::string Difference(const SceneState& a, const SceneState& b) {
 // must be equal. Returns the saved bytes.
 std::string RoundTrip(const std::string& saved, const char* what) {
   try {
-    LoadScene(ParseJson(saved, what), what);
+    LoadSceneText(saved, what);
   } catch (const InputError& e) {
     Defect(std::string(what) + " does not load: " + e.what());
   }
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     call = static_cast<long>((hash / 8) % 16) + 1;
   }
   try {
-    LoadScene(ParseJson(text, "input"), "input");
+    LoadSceneText(text, "input");
   } catch (const InputError&) {
     return 0;  // refused with a message, as it must be
   }

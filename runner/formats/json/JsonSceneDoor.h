@@ -20,6 +20,10 @@ namespace orvane::runner {
 // failure it is partly built and must be reset before use.
 void LoadScene(const Json& doc, const std::string& source);
 
+// LoadScene from the text of a scene file, read as it is parsed
+// (ReadSceneText), with its messages' lines and columns.
+void LoadSceneText(const std::string& text, const std::string& source);
+
 // The document that describes the host's current scene (RecordHostScene,
 // then WriteSceneJson): every model, null, mesh (points, polygons, its
 // envelopes) and chain (joints, exact bone lengths, every element's global

@@ -27,7 +27,31 @@ std::string FormatPoint(const Eigen::Vector3d& p) {
   return "(" + coordinate(p.x()) + ", " + coordinate(p.y()) + ", " + coordinate(p.z()) + ")";
 }
 
-std::string Describe(const XSI::CRef& ref, bool withNumbers) {
+// A bone's number in its chain. The tree visits a chain's bones in order,
+// so each look-up starts after the bone found last: one step each, where a
+// search from the first bone would make a long chain's tree quadratic.
+class BoneNumbers {
+ public:
+  size_t Of(const XSI::CRef& root, const XSI::CRef& bone) {
+    if (!(root == root_)) {
+      root_ = root;
+      bones_ = host::Bones(root);
+      last_ = 0;
+    }
+    for (size_t step = 0; step < bones_.size(); ++step) {
+      const size_t index = (last_ + step) % bones_.size();
+      if (bones_[index] == bone) return (last_ = index) + 1;
+    }
+    return bones_.size() + 1;
+  }
+
+ private:
+  XSI::CRef root_;
+  std::vector<XSI::CRef> bones_;
+  size_t last_ = 0;
+};
+
+std::string Describe(const XSI::CRef& ref, bool withNumbers, BoneNumbers& numbers) {
   const std::string type = host::TypeOf(ref);
   std::string text;
   if (type == kModelType) {
@@ -52,10 +76,7 @@ std::string Describe(const XSI::CRef& ref, bool withNumbers) {
     } else if (type == kEffectorType) {
       text = "[" + chain + ": effector]";
     } else {
-      std::vector<XSI::CRef> bones = host::Bones(root);
-      size_t index = 0;
-      while (index < bones.size() && !(bones[index] == ref)) ++index;
-      text = "[" + chain + ": bone " + std::to_string(index + 1);
+      text = "[" + chain + ": bone " + std::to_string(numbers.Of(root, ref));
       if (withNumbers) text += ", length " + FormatNumber(host::BoneLength(ref));
       text += "]";
     }
@@ -80,6 +101,7 @@ void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
   };
   std::vector<Level> stack;
   stack.push_back({host::Children(top), 0});
+  BoneNumbers numbers;
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.children.size()) {
@@ -88,7 +110,7 @@ void Render(const XSI::CRef& top, bool withNumbers, std::string& out) {
     }
     const XSI::CRef child = level.children[level.next++];
     out += Indent(stack.size()) + Printable(host::Name(child)) + "  " +
-           Describe(child, withNumbers) + "\n";
+           Describe(child, withNumbers, numbers) + "\n";
     stack.push_back({host::Children(child), 0});
   }
 }

@@ -13,8 +13,8 @@ int RunConvert(const ConvertOptions& options, std::ostream& terminal, std::ostre
   PrintableLines out(terminal);
   return RunCaught(err, [&] {
     CheckCopyOutput(options.in, options.out, options.force);
-    LoadSceneFile(options.in, out);
-    WriteFileAtomically(options.out, FormatSceneOutput(options.out), options.force);
+    const SceneRecord source = LoadSceneFile(options.in, out);
+    WriteFileAtomically(options.out, FormatSceneOutput(options.out, source), options.force);
     out << "Wrote " << options.out << ".\n";
     return kExitOk;
   });

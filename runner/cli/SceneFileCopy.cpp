@@ -15,10 +15,11 @@ void CheckCopyOutput(const std::string& in, const std::string& out, bool force) 
   }
 }
 
-void LoadSceneFile(const std::string& in, std::ostream& report) {
+SceneRecord LoadSceneFile(const std::string& in, std::ostream& report) {
   SceneInput input = ReadSceneInput(in);
   if (input.import) WriteImportReport(report, *input.import);
   BuildHostScene(input.record, in);
+  return std::move(input.record);
 }
 
 }  // namespace orvane::runner

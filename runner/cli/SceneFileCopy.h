@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "runner/record/SceneRecord.h"
+
 namespace orvane::runner {
 
 // Refuses out before anything is read: InputError unless it is a path
@@ -13,8 +15,9 @@ namespace orvane::runner {
 void CheckCopyOutput(const std::string& in, const std::string& out, bool force);
 
 // Reads in (ReadSceneInput), prints the import report of a rig file to
-// report, and builds the scene in the host (BuildHostScene). Throws
+// report, and builds the scene in the host (BuildHostScene). Returns the
+// record read, which holds what the host does not (materials...). Throws
 // InputError naming in when it is not a valid scene or rig.
-void LoadSceneFile(const std::string& in, std::ostream& report);
+SceneRecord LoadSceneFile(const std::string& in, std::ostream& report);
 
 }  // namespace orvane::runner

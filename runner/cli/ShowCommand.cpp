@@ -18,10 +18,10 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
   return RunCaught(err, [&] {
     if (!options.out.empty()) CheckCopyOutput(options.scene, options.out, options.force);
     if (!options.html.empty()) CheckPageOutput(options.html, {&options.scene, &options.out});
-    LoadSceneFile(options.scene, out);
+    const SceneRecord source = LoadSceneFile(options.scene, out);
     out << RenderTree(!options.outline);
     if (!options.out.empty())
-      WriteFileAtomically(options.out, FormatSceneOutput(options.out), options.force);
+      WriteFileAtomically(options.out, FormatSceneOutput(options.out, source), options.force);
     if (!options.html.empty()) {
       // One rig: no figure to judge, the tolerance is only shown.
       PageInput page{options.scene, {}, nullptr, kMoveTolerance};

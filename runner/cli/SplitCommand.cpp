@@ -142,7 +142,8 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     // compared with the scene as it stood (CheckSplit).
     if (atBind && report.splits == 0 && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
-    const std::string saved = options.out.empty() ? std::string() : FormatSceneOutput(options.out);
+    const std::string saved =
+        options.out.empty() ? std::string() : FormatSceneOutput(options.out, record);
     std::optional<PageRig> pageAfter;
     if (!options.html.empty()) {
       std::set<std::string> newChains, splitBones;

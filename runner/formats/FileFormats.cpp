@@ -7,9 +7,11 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfLimits.h"
+#include "runner/formats/gltf/GltfSourceRead.h"
 #include "runner/formats/gltf/GltfWrite.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/SceneJsonWrite.h"
+#include "runner/formats/rig/CarriedNote.h"
 
 namespace orvane::runner {
 
@@ -21,6 +23,14 @@ SceneInput ReadSceneFile(const std::string& path) {
 
 SceneInput ReadRigFile(const std::string& path) {
   RigImport rig = ImportRig(path);
+  const std::string ext = ExtensionOf(path);
+  if (ext == ".gltf" || ext == ".glb") {
+    // What assimp does not read of a glTF file, read with the glTF library.
+    std::vector<std::string> notCarried;
+    ReadGltfSource(path, rig.record, notCarried);
+    for (const std::string& line : notCarried) Note(rig.report, ImportRule::kNotCarried, line);
+  }
+  NoteCarried(rig.report, rig.record);
   return {std::move(rig.record), std::move(rig.report)};
 }
 

@@ -1,6 +1,7 @@
 #include "runner/formats/SceneFiles.h"
 
 #include "runner/common/InputError.h"
+#include "runner/record/ContentCarry.h"
 #include "runner/record/HostSceneRecord.h"
 
 namespace orvane::runner {
@@ -19,9 +20,13 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
   if (FormatOf(path).check) FormatOf(path).check(record, source);
 }
 
-std::string FormatSceneOutput(const std::string& path) {
+std::string FormatSceneOutput(const std::string& path) { return FormatSceneOutput(path, {}); }
+
+std::string FormatSceneOutput(const std::string& path, const SceneRecord& source) {
   CheckOutputFormat(path);
-  return FormatOf(path).write(RecordHostScene());
+  SceneRecord saved = RecordHostScene();
+  CarryContent(source, saved);
+  return FormatOf(path).write(saved);
 }
 
 }  // namespace orvane::runner

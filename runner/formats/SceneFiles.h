@@ -29,5 +29,9 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
 // bit), glTF for .glb (binary) and .gltf. Throws InputError for another
 // extension or a scene the format cannot hold.
 std::string FormatSceneOutput(const std::string& path);
+// The same, with what the host's scene does not hold (mesh attributes,
+// materials, cameras, lights...) carried from source, the record the scene
+// was built from (CarryContent).
+std::string FormatSceneOutput(const std::string& path, const SceneRecord& source);
 
 }  // namespace orvane::runner

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/record/MeshAttributes.h"
+#include "runner/record/SceneContentRecord.h"
+
 namespace orvane::runner {
 
 // An affine pose, the same type as the host's host::Pose.
@@ -66,6 +69,7 @@ struct MeshRecord {
   std::vector<Eigen::Vector3d> points;      // in the mesh's own space
   std::vector<std::vector<long>> polygons;  // point indices, at least three each
   std::vector<EnvelopeRecord> envelopes;    // applied in this order
+  MeshAttributesRecord attributes;          // normals, UV sets... (no host holds them)
 };
 
 enum class ObjectKind { kModel, kNull, kMesh, kChain };
@@ -107,6 +111,7 @@ struct SelectionRecord {
 struct SceneRecord {
   std::vector<ObjectRecord> objects;
   SelectionRecord selection;
+  SceneContentRecord content;  // materials, images, cameras, lights (no host holds them)
 };
 
 // True when every entry of pose is finite: the one finite check of a pose

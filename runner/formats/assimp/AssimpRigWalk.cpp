@@ -3,8 +3,13 @@
 #include <assimp/commonMetaData.h>
 #include <assimp/scene.h>
 
+#include <set>
 #include <utility>
 #include <vector>
+
+#include "runner/formats/assimp/CamerasLightsRead.h"
+#include "runner/formats/assimp/MaterialsRead.h"
+#include "runner/formats/assimp/MeshAttributesRead.h"
 
 namespace orvane::runner {
 
@@ -36,7 +41,7 @@ void ReadNodes(const aiScene& scene, RawRig& raw) {
   }
 }
 
-RawMesh ReadMesh(const aiMesh& mesh) {
+RawMesh ReadMesh(const aiMesh& mesh, const aiScene& scene, std::vector<std::string>& notCarried) {
   RawMesh raw;
   raw.name = mesh.mName.C_Str();
   raw.points.reserve(mesh.mNumVertices);
@@ -59,6 +64,11 @@ RawMesh ReadMesh(const aiMesh& mesh) {
       out.weights.push_back(RawWeight{bone.mWeights[w].mVertexId, bone.mWeights[w].mWeight});
     }
     raw.bones.push_back(std::move(out));
+  }
+  raw.attributes = ReadMeshAttributes(mesh, raw.name, notCarried);
+  raw.attributes.meshName = raw.name;
+  if (mesh.mMaterialIndex < scene.mNumMaterials) {
+    raw.attributes.faceMaterials.assign(raw.faces.size(), mesh.mMaterialIndex);
   }
   return raw;
 }
@@ -91,15 +101,40 @@ void ReadStated(const aiScene& scene, RawRig& raw) {
   }
 }
 
+// Materials, images, cameras and lights, and what of the file is not
+// carried.
+void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::string& folder,
+                 RawRig& raw) {
+  MaterialsReadNotes notes;
+  ReadMaterials(scene, files, folder, raw.content, notes);
+  raw.missingTextures = std::move(notes.warnings);
+  std::set<std::string> nodes;
+  for (const RawNode& n : raw.nodes) nodes.insert(n.name);
+  auto nodeOf = [&](const std::string& name) { return nodes.count(name) ? name : std::string(); };
+  ReadCamerasLights(scene, nodeOf, raw.content, raw.notCarried);
+  if (scene.mNumAnimations) {
+    raw.notCarried.push_back("animation clips: " + std::to_string(scene.mNumAnimations));
+  }
+  for (std::string& line : notes.notCarried) raw.notCarried.push_back(std::move(line));
+  // assimp keeps a glTF file's points as the file has them; its other
+  // readers give a point per face corner.
+  const bool corners = raw.format.find("glTF") == std::string::npos;
+  for (RawMesh& mesh : raw.meshes) mesh.attributes.pointsPerCorner = corners;
+}
+
 }  // namespace
 
-RawRig ReadRawRig(const aiScene& scene, const std::string& source) {
+RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSystem* files,
+                  const std::string& folder) {
   RawRig raw;
   raw.source = source;
   ReadNodes(scene, raw);
   raw.meshes.reserve(scene.mNumMeshes);
-  for (unsigned m = 0; m < scene.mNumMeshes; ++m) raw.meshes.push_back(ReadMesh(*scene.mMeshes[m]));
+  for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+    raw.meshes.push_back(ReadMesh(*scene.mMeshes[m], scene, raw.notCarried));
+  }
   ReadStated(scene, raw);
+  ReadContent(scene, files, folder, raw);
   return raw;
 }
 

@@ -7,6 +7,9 @@
 #include "runner/formats/rig/RawRig.h"
 
 struct aiScene;
+namespace Assimp {
+class IOSystem;
+}
 
 namespace orvane::runner {
 
@@ -19,6 +22,12 @@ namespace orvane::runner {
 // arrays are handed on for the rules to refuse. The walk keeps its own
 // stack, so a tree as deep as the file makes it is walked without
 // recursion. Linear in the nodes, points, faces and weights.
-RawRig ReadRawRig(const aiScene& scene, const std::string& source);
+// Also each mesh's attributes, the materials with the images they use
+// (embedded, or files named relative to folder opened through files; none
+// without files), the cameras and lights on their nodes' names, and what
+// could not be carried (ReadMeshAttributes, ReadMaterials,
+// ReadCamerasLights).
+RawRig ReadRawRig(const aiScene& scene, const std::string& source,
+                  Assimp::IOSystem* files = nullptr, const std::string& folder = "");
 
 }  // namespace orvane::runner

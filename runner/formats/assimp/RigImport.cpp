@@ -7,6 +7,7 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <filesystem>
 #include <new>
 
 #include "runner/common/Files.h"
@@ -56,7 +57,10 @@ RawRig ReadRigFile(const std::string& path) {
     Fail(path, "cannot read the file: " + std::string(importer.GetErrorString()) + " (" +
                    files->Missing().substr(Printable(path).size() + 1) + ")");
   }
-  return ReadRawRig(CheckScene(scene, importer, path), path);
+  // Textures are read through the same IO system, relative to the rig's folder.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return ReadRawRig(CheckScene(scene, importer, path), path, files,
+                    folder.empty() ? "." : folder.string());
 }
 
 }  // namespace

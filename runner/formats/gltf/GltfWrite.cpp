@@ -9,6 +9,9 @@
 
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/formats/gltf/GltfAccessors.h"
+#include "runner/formats/gltf/GltfContent.h"
+#include "runner/formats/gltf/GltfMeshAttributes.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {
@@ -35,6 +38,10 @@ class GltfBuilder {
       const ObjectRecord& object = record_.objects[i];
       if (object.kind == ObjectKind::kMesh) AddMesh(object, names.fullName[i]);
     }
+    AddContent(model_, record_.content, [this](const std::string& fullName) {
+      auto it = index_.find(fullName);
+      return it == index_.end() ? -1 : it->second;
+    });
     return std::move(model_);
   }
 
@@ -125,76 +132,22 @@ class GltfBuilder {
     return it == standIn_.end() ? parent : it->second;
   }
 
-  // Appends bytes to the buffer as a view of its own, 4-byte aligned.
-  int AddView(const void* data, size_t size, int target) {
-    std::vector<unsigned char>& bytes = model_.buffers[0].data;
-    while (bytes.size() % 4) bytes.push_back(0);
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = bytes.size();
-    view.byteLength = size;
-    view.target = target;
-    const unsigned char* begin = static_cast<const unsigned char*>(data);
-    bytes.insert(bytes.end(), begin, begin + size);
-    model_.bufferViews.push_back(view);
-    return static_cast<int>(model_.bufferViews.size() - 1);
-  }
-
-  template <typename T>
-  int AddAccessor(const std::vector<T>& values, int componentType, int type, size_t components,
-                  int target) {
-    tinygltf::Accessor accessor;
-    accessor.bufferView = AddView(values.data(), values.size() * sizeof(T), target);
-    accessor.componentType = componentType;
-    accessor.type = type;
-    accessor.count = values.size() / components;
-    model_.accessors.push_back(accessor);
-    return static_cast<int>(model_.accessors.size() - 1);
-  }
-
-  // The mesh's triangles and points, and with an envelope its skin's
-  // attributes (joints, weights as columns of deformers).
+  // The mesh with its attributes, and with an envelope its skin's
+  // influences (joints, weights as columns of deformers).
   int AddPrimitive(const MeshRecord& mesh, const EnvelopeRecord* envelope,
                    const std::string& fullName,
                    const PoseValue& pointPose = PoseValue::Identity()) {
-    tinygltf::Primitive primitive;
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
-    std::vector<float> positions;
-    Eigen::Vector3f low = Eigen::Vector3f::Constant(INFINITY), high = -low;
-    for (const Eigen::Vector3d& p : mesh.points) {
-      const Eigen::Vector3f f = (pointPose * p).cast<float>();
-      low = low.cwiseMin(f);
-      high = high.cwiseMax(f);
-      positions.insert(positions.end(), {f.x(), f.y(), f.z()});
-    }
     if (mesh.points.empty()) Fail("cannot save " + fullName, "the mesh has no points");
-    const int position = AddAccessor(positions, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
-                                     3, TINYGLTF_TARGET_ARRAY_BUFFER);
-    model_.accessors[position].minValues = {low.x(), low.y(), low.z()};
-    model_.accessors[position].maxValues = {high.x(), high.y(), high.z()};
-    primitive.attributes["POSITION"] = position;
-    std::vector<uint32_t> indices;
-    for (const std::vector<long>& polygon : mesh.polygons) {
-      for (size_t k = 1; k + 1 < polygon.size(); ++k) {
-        indices.insert(indices.end(),
-                       {static_cast<uint32_t>(polygon[0]), static_cast<uint32_t>(polygon[k]),
-                        static_cast<uint32_t>(polygon[k + 1])});
-      }
-    }
-    if (!indices.empty()) {
-      primitive.indices =
-          AddAccessor(indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 1,
-                      TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-    }
-    if (envelope) AddInfluences(primitive, mesh.points.size(), *envelope);
-    tinygltf::Mesh out;
-    out.primitives.push_back(primitive);
-    model_.meshes.push_back(out);
-    return static_cast<int>(model_.meshes.size() - 1);
+    PointInfluences influences;
+    if (envelope) influences = Influences(mesh.points.size(), *envelope);
+    const std::string& name = mesh.attributes.meshName.empty()
+                                  ? fullName.substr(fullName.rfind('.') + 1)
+                                  : mesh.attributes.meshName;
+    return AddMeshWithAttributes(model_, name, mesh, envelope ? &influences : nullptr, pointPose,
+                                 record_.content.materials.size());
   }
 
-  void AddInfluences(tinygltf::Primitive& primitive, size_t points,
-                     const EnvelopeRecord& envelope) {
+  PointInfluences Influences(size_t points, const EnvelopeRecord& envelope) {
     const size_t count = envelope.deformers.size();
     std::vector<std::vector<std::pair<float, uint16_t>>> influences(points);
     size_t most = 1;
@@ -216,23 +169,17 @@ class GltfBuilder {
       list[0].first = rest;
       most = std::max(most, list.size());
     }
-    const size_t sets = (most + 3) / 4;
-    for (size_t s = 0; s < sets; ++s) {
-      std::vector<uint16_t> joints(points * 4, 0);
-      std::vector<float> weights(points * 4, 0.0f);
-      for (size_t p = 0; p < points; ++p) {
-        for (size_t k = 0; k < 4 && s * 4 + k < influences[p].size(); ++k) {
-          weights[p * 4 + k] = influences[p][s * 4 + k].first;
-          joints[p * 4 + k] = influences[p][s * 4 + k].second;
-        }
+    PointInfluences out;
+    out.sets = (most + 3) / 4;
+    out.joints.assign(points * out.sets * 4, 0);
+    out.weights.assign(points * out.sets * 4, 0.0f);
+    for (size_t p = 0; p < points; ++p) {
+      for (size_t k = 0; k < influences[p].size(); ++k) {
+        out.weights[p * out.sets * 4 + k] = influences[p][k].first;
+        out.joints[p * out.sets * 4 + k] = influences[p][k].second;
       }
-      primitive.attributes["JOINTS_" + std::to_string(s)] =
-          AddAccessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 4,
-                      TINYGLTF_TARGET_ARRAY_BUFFER);
-      primitive.attributes["WEIGHTS_" + std::to_string(s)] =
-          AddAccessor(weights, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 4,
-                      TINYGLTF_TARGET_ARRAY_BUFFER);
     }
+    return out;
   }
 
   void AddMesh(const ObjectRecord& object, const std::string& fullName) {
@@ -260,7 +207,7 @@ class GltfBuilder {
       }
     }
     skin.inverseBindMatrices =
-        AddAccessor(inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
+        AddAccessor(model_, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
     model_.skins.push_back(skin);
     const int node = AddNode(object.name, -1, PoseValue::Identity());
     // The points stand where the mesh was bound, so that the identity

@@ -21,6 +21,9 @@ constexpr RuleRow kRules[] = {
   {ImportRule::kUnweightedPoints,  "points without weights"},
   {ImportRule::kSkippedFaces,      "faces left out"},
   {ImportRule::kUnitsAndAxes,      "units and axes"},
+  {ImportRule::kCarried,           "carried"},
+  {ImportRule::kMissingTexture,    "missing texture"},
+  {ImportRule::kNotCarried,        "not carried"},
 };
 // clang-format on
 

@@ -22,6 +22,9 @@ enum class ImportRule {
   kUnweightedPoints,   // points without weights went to their nearest deformer
   kSkippedFaces,       // faces of fewer than three points (lines, points) were left out
   kUnitsAndAxes,       // kept as the file has them
+  kCarried,            // mesh attributes, materials, images, cameras and lights carried
+  kMissingTexture,     // a texture that could not be read: the material kept without it
+  kNotCarried,         // what the file holds that the scene does not carry, with counts
 };
 
 // The rule's short name as the report prints it ("bind pose", ...).

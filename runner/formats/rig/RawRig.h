@@ -41,6 +41,9 @@ struct RawMesh {
   std::vector<Eigen::Vector3d> points;   // in the mesh's own space
   std::vector<std::vector<long>> faces;  // point indices, as the file has them (lines too)
   std::vector<RawBone> bones;            // empty: not skinned
+  // Normals, UV sets... per point; faceMaterials per face of faces, an
+  // index into RawRig::content.materials.
+  MeshAttributesRecord attributes;
 };
 
 // A number the file states about itself (a unit scale, an axis), by the
@@ -58,6 +61,11 @@ struct RawRig {
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;
   std::vector<RawStatedValue> stated;  // in the reader's order
+  // Materials, images, cameras and lights; a camera's or light's object is
+  // the name of its node here, and the rules make it the object's.
+  SceneContentRecord content;
+  std::vector<std::string> missingTextures;  // textures that could not be read, as warnings
+  std::vector<std::string> notCarried;       // what the reader could not carry, with counts
 };
 
 }  // namespace orvane::runner

@@ -32,6 +32,7 @@ struct MeshFields {
   std::vector<Eigen::Vector3d> points;
   std::vector<std::vector<long>> faces;
   std::vector<RawBone> bones;
+  MeshAttributesRecord attributes;
 };
 struct StatedFields {
   std::string key;
@@ -43,6 +44,8 @@ struct RigFields {
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;
   std::vector<RawStatedValue> stated;
+  SceneContentRecord content;
+  std::vector<std::string> missingTextures, notCarried;
 };
 static_assert(sizeof(RawNode) == sizeof(NodeFields), "hand over the new field of RawNode");
 static_assert(sizeof(RawWeight) == sizeof(WeightFields), "hand over the new field of RawWeight");
@@ -67,8 +70,9 @@ class Writer {
       for (int c = 0; c < 4; ++c) Put(pose.matrix()(r, c));
     }
   }
-  void Put(const Eigen::Vector3d& v) {
-    for (int i = 0; i < 3; ++i) Put(v[i]);
+  template <int N>
+  void Put(const Eigen::Matrix<double, N, 1>& v) {
+    for (int i = 0; i < N; ++i) Put(v[i]);
   }
   template <class T>
   void Put(const std::vector<T>& items) {
@@ -95,6 +99,107 @@ class Writer {
     Put(m.points);
     Put(m.faces);
     Put(m.bones);
+    Put(m.attributes);
+  }
+  void Put(const UvSetRecord& u) {
+    Put(u.name);
+    Put(u.values);
+  }
+  void Put(const ColorSetRecord& c) {
+    Put(c.name);
+    Put(c.values);
+  }
+  void Put(const MorphTargetRecord& t) {
+    Put(t.name);
+    Put(t.weight);
+    Put(t.positions);
+    Put(t.normals);
+  }
+  void Put(const MeshAttributesRecord& a) {
+    Put(a.meshName);
+    Put(static_cast<unsigned char>(a.pointsPerCorner));
+    Put(a.normals);
+    Put(a.tangents);
+    Put(a.uvSets);
+    Put(a.colorSets);
+    Put(a.morphTargets);
+    Put(a.faceMaterials);
+  }
+  void Put(const KeptRecord& k) {
+    Put(k.extras);
+    Put(k.extensions);
+  }
+  void Put(const NamedKeptRecord& k) {
+    Put(k.name);
+    Put(k.kept);
+  }
+  void Put(const KeptSceneRecord& k) {
+    Put(k.name);
+    Put(k.nodes);
+    Put(k.kept);
+  }
+  void Put(const GltfKeptRecord& k) {
+    Put(k.asset);
+    Put(k.document);
+    Put(k.scene);
+    Put(k.nodes);
+    Put(k.meshes);
+    Put(k.otherScenes);
+    Put(k.extensionsUsed);
+    Put(k.extensionsRequired);
+    Put(k.copyright);
+  }
+  void Put(const std::optional<TextureUseRecord>& t) {
+    Put(static_cast<unsigned char>(t.has_value()));
+    if (!t) return;
+    Put(t->image);
+    Put(t->uvSet);
+    Put(t->sampler.magFilter);
+    Put(t->sampler.minFilter);
+    Put(t->sampler.wrapS);
+    Put(t->sampler.wrapT);
+    Put(t->scale);
+  }
+  void Put(const MaterialRecord& m) {
+    Put(m.name);
+    Put(m.baseColor);
+    Put(m.metallic);
+    Put(m.roughness);
+    Put(m.emissive);
+    Put(m.alphaMode);
+    Put(m.alphaCutoff);
+    Put(static_cast<unsigned char>(m.doubleSided));
+    for (auto* t : {&m.baseColorTexture, &m.metallicRoughnessTexture, &m.normalTexture,
+                    &m.occlusionTexture, &m.emissiveTexture})
+      Put(*t);
+    Put(m.kept);
+  }
+  void Put(const ImageRecord& i) {
+    Put(i.name);
+    Put(i.mimeType);
+    Put(i.bytes);
+  }
+  void Put(const CameraRecord& c) {
+    Put(c.object);
+    Put(c.name);
+    Put(static_cast<unsigned char>(c.perspective));
+    for (double v : {c.yfov, c.aspectRatio, c.znear, c.zfar, c.xmag, c.ymag}) Put(v);
+    Put(c.offset);
+  }
+  void Put(const LightRecord& l) {
+    Put(l.object);
+    Put(l.name);
+    Put(l.type);
+    Put(l.color);
+    for (double v : {l.intensity, l.range, l.innerConeAngle, l.outerConeAngle}) Put(v);
+    Put(l.offset);
+  }
+  void Put(const SceneContentRecord& c) {
+    Put(c.materials);
+    Put(c.images);
+    Put(c.cameras);
+    Put(c.lights);
+    Put(c.gltf);
   }
   void Put(const RawStatedValue& v) {
     Put(v.key);
@@ -128,8 +233,14 @@ class Reader {
       for (int c = 0; c < 4; ++c) Get(pose.matrix()(r, c));
     }
   }
-  void Get(Eigen::Vector3d& v) {
-    for (int i = 0; i < 3; ++i) Get(v[i]);
+  template <int N>
+  void Get(Eigen::Matrix<double, N, 1>& v) {
+    for (int i = 0; i < N; ++i) Get(v[i]);
+  }
+  void Get(bool& value) {
+    unsigned char byte = 0;
+    Get(byte);
+    value = byte != 0;
   }
   template <class T>
   void Get(std::vector<T>& items) {
@@ -158,6 +269,110 @@ class Reader {
     Get(m.points);
     Get(m.faces);
     Get(m.bones);
+    Get(m.attributes);
+  }
+  void Get(UvSetRecord& u) {
+    Get(u.name);
+    Get(u.values);
+  }
+  void Get(ColorSetRecord& c) {
+    Get(c.name);
+    Get(c.values);
+  }
+  void Get(MorphTargetRecord& t) {
+    Get(t.name);
+    Get(t.weight);
+    Get(t.positions);
+    Get(t.normals);
+  }
+  void Get(MeshAttributesRecord& a) {
+    Get(a.meshName);
+    Get(a.pointsPerCorner);
+    Get(a.normals);
+    Get(a.tangents);
+    Get(a.uvSets);
+    Get(a.colorSets);
+    Get(a.morphTargets);
+    Get(a.faceMaterials);
+  }
+  void Get(KeptRecord& k) {
+    Get(k.extras);
+    Get(k.extensions);
+  }
+  void Get(NamedKeptRecord& k) {
+    Get(k.name);
+    Get(k.kept);
+  }
+  void Get(KeptSceneRecord& k) {
+    Get(k.name);
+    Get(k.nodes);
+    Get(k.kept);
+  }
+  void Get(GltfKeptRecord& k) {
+    Get(k.asset);
+    Get(k.document);
+    Get(k.scene);
+    Get(k.nodes);
+    Get(k.meshes);
+    Get(k.otherScenes);
+    Get(k.extensionsUsed);
+    Get(k.extensionsRequired);
+    Get(k.copyright);
+  }
+  void Get(std::optional<TextureUseRecord>& t) {
+    bool given = false;
+    Get(given);
+    t.reset();
+    if (!given) return;
+    t.emplace();
+    Get(t->image);
+    Get(t->uvSet);
+    Get(t->sampler.magFilter);
+    Get(t->sampler.minFilter);
+    Get(t->sampler.wrapS);
+    Get(t->sampler.wrapT);
+    Get(t->scale);
+  }
+  void Get(MaterialRecord& m) {
+    Get(m.name);
+    Get(m.baseColor);
+    Get(m.metallic);
+    Get(m.roughness);
+    Get(m.emissive);
+    Get(m.alphaMode);
+    Get(m.alphaCutoff);
+    Get(m.doubleSided);
+    for (auto* t : {&m.baseColorTexture, &m.metallicRoughnessTexture, &m.normalTexture,
+                    &m.occlusionTexture, &m.emissiveTexture})
+      Get(*t);
+    Get(m.kept);
+  }
+  void Get(ImageRecord& i) {
+    Get(i.name);
+    Get(i.mimeType);
+    Get(i.bytes);
+  }
+  void Get(CameraRecord& c) {
+    Get(c.object);
+    Get(c.name);
+    Get(c.perspective);
+    for (double* v : {&c.yfov, &c.aspectRatio, &c.znear, &c.zfar, &c.xmag, &c.ymag}) Get(*v);
+    Get(c.offset);
+  }
+  void Get(LightRecord& l) {
+    Get(l.object);
+    Get(l.name);
+    Get(l.type);
+    Get(l.color);
+    for (double* v : {&l.intensity, &l.range, &l.innerConeAngle, &l.outerConeAngle}) Get(*v);
+    Get(l.offset);
+  }
+  void Get(SceneContentRecord& c) {
+    Get(c.materials);
+    Get(c.images);
+    Get(c.cameras);
+    Get(c.lights);
+    Get(c.gltf);
   }
   void Get(RawStatedValue& v) {
     Get(v.key);
@@ -198,6 +413,9 @@ std::string WriteRawRigBytes(const RawRig& raw) {
   out.Put(raw.nodes);
   out.Put(raw.meshes);
   out.Put(raw.stated);
+  out.Put(raw.content);
+  out.Put(raw.missingTextures);
+  out.Put(raw.notCarried);
   return out.Take();
 }
 
@@ -209,6 +427,9 @@ RawRig ReadRawRigBytes(const std::string& bytes, const std::string& source) {
   in.Get(raw.nodes);
   in.Get(raw.meshes);
   in.Get(raw.stated);
+  in.Get(raw.content);
+  in.Get(raw.missingTextures);
+  in.Get(raw.notCarried);
   in.End();
   return raw;
 }

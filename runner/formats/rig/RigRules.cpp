@@ -14,6 +14,7 @@
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/formats/rig/RawContent.h"
 #include "runner/record/EnvelopeBudget.h"
 #include "runner/record/NameCheck.h"
 
@@ -63,6 +64,13 @@ class RigRules {
     BuildJointTree();
     MakeObjects();
     MakeMeshes();
+    CarryRawContent(
+        raw_,
+        [this](const std::string& node) {
+          auto it = byName_.find(node);
+          return it == byName_.end() ? std::string() : ParentObject(it->second);
+        },
+        record_, report_);
     ReadUnits();
     return RigImport{std::move(record_), std::move(report_)};
   }
@@ -515,6 +523,7 @@ class RigRules {
              Quote(name) + ": " + std::to_string(skipped) + " faces of fewer than three points");
       }
       if (!mesh.bones.empty()) record.envelopes.push_back(Envelope(mesh, name, nodeIndex));
+      record.attributes = KeptAttributes(mesh);
       ++report_.meshes;
       report_.points += record.points.size();
       record_.objects[objectIndex].mesh = std::move(record);

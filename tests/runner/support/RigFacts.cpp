@@ -64,17 +64,51 @@ RigFacts ReadRigFacts() {
   return facts;
 }
 
+namespace {
+
+// For each point of a, the point of b at its place: the same index when the
+// counts agree, else the nearest (a glTF writer joins a file's face corners
+// that agree in everything into one vertex).
+std::vector<size_t> Matching(const std::vector<Eigen::Vector3d>& a,
+                             const std::vector<Eigen::Vector3d>& b) {
+  std::vector<size_t> match(a.size());
+  for (size_t p = 0; p < a.size(); ++p) {
+    if (a.size() == b.size()) {
+      match[p] = p;
+      continue;
+    }
+    double best = INFINITY;
+    for (size_t q = 0; q < b.size(); ++q) {
+      const double d = (a[p] - b[q]).norm();
+      if (d < best) best = d, match[p] = q;
+    }
+  }
+  return match;
+}
+
+std::vector<size_t> MatchingOf(const std::string& mesh, const RigFacts& source,
+                               const RigFacts& again) {
+  auto a = source.points.find(mesh), b = again.points.find(mesh);
+  if (a == source.points.end() || b == again.points.end()) return {};
+  return Matching(a->second, b->second);
+}
+
+}  // namespace
+
 void ExpectSameRig(const RigFacts& source, const RigFacts& again) {
   EXPECT_EQ(source.parents, again.parents);
   for (const auto& [mesh, rows] : source.weights) {
     auto it = again.weights.find(mesh);
     ASSERT_NE(it, again.weights.end()) << mesh;
-    ASSERT_EQ(rows.size(), it->second.size()) << mesh;
+    ASSERT_LE(it->second.size(), rows.size()) << mesh;
+    const std::vector<size_t> match = MatchingOf(mesh, source, again);
+    ASSERT_EQ(match.size(), rows.size()) << mesh;
     for (size_t p = 0; p < rows.size(); ++p) {
-      ASSERT_EQ(rows[p].size(), it->second[p].size()) << mesh << " point " << p;
+      const std::map<std::string, double>& row = it->second[match[p]];
+      ASSERT_EQ(rows[p].size(), row.size()) << mesh << " point " << p;
       for (const auto& [joint, w] : rows[p]) {
-        auto at = it->second[p].find(joint);
-        ASSERT_NE(at, it->second[p].end()) << mesh << " point " << p << " lost " << joint;
+        auto at = row.find(joint);
+        ASSERT_NE(at, row.end()) << mesh << " point " << p << " lost " << joint;
         EXPECT_NEAR(w, at->second, 1e-7) << mesh << " point " << p << " " << joint;
       }
     }
@@ -90,9 +124,10 @@ void ExpectSamePoints(const std::map<std::string, std::vector<Eigen::Vector3d>>&
     auto it = again.find(mesh);
     ASSERT_NE(it, again.end()) << mesh;
     const std::vector<Eigen::Vector3d>& b = it->second;
-    ASSERT_EQ(a.size(), b.size()) << mesh;
+    ASSERT_LE(b.size(), a.size()) << mesh;
+    const std::vector<size_t> match = Matching(a, b);
     double largest = 0.0;
-    for (size_t p = 0; p < a.size(); ++p) largest = std::max(largest, (a[p] - b[p]).norm());
+    for (size_t p = 0; p < a.size(); ++p) largest = std::max(largest, (a[p] - b[match[p]]).norm());
     EXPECT_LE(largest, 1e-6 * size.at(mesh)) << mesh;
   }
 }

@@ -27,13 +27,16 @@ struct RigFacts {
 RigFacts ReadRigFacts();
 
 // GoogleTest checks that the points of again stand within 1e-6 of the
-// mesh's size of the given points of source, mesh by mesh.
+// mesh's size of the given points of source, mesh by mesh. When a mesh of
+// again has fewer points (a file's face corners joined into vertices by
+// the glTF writer), each point of source is compared with the nearest.
 void ExpectSamePoints(const std::map<std::string, std::vector<Eigen::Vector3d>>& source,
                       const std::map<std::string, std::vector<Eigen::Vector3d>>& again,
                       const std::map<std::string, double>& size);
 
 // GoogleTest checks that again keeps what source has: the same joints and
-// parents, weights within 1e-7, points within 1e-6 of the mesh's size.
+// parents, weights within 1e-7, points within 1e-6 of the mesh's size
+// (with points matched as ExpectSamePoints matches them).
 void ExpectSameRig(const RigFacts& source, const RigFacts& again);
 
 }  // namespace orvane::runner

@@ -1,0 +1,277 @@
+#include "runner/formats/gltf/GltfSourceRead.h"
+
+#include <tiny_gltf.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "runner/common/Files.h"
+#include "runner/common/FolderFiles.h"
+#include "runner/common/MessageText.h"
+#include "runner/formats/gltf/GltfKept.h"
+
+namespace orvane::runner {
+
+namespace {
+
+// The glTF library's file access, limited to the rig's folder.
+struct Folder {
+  std::string path;
+};
+
+bool Exists(const std::string& name, void* user) {
+  std::string found;
+  return FindFileInFolder(static_cast<Folder*>(user)->path, name, found).empty();
+}
+
+std::string Expand(const std::string& name, void*) { return name; }
+
+bool Read(std::vector<unsigned char>* out, std::string* error, const std::string& name,
+          void* user) {
+  std::string bytes;
+  const std::string problem = ReadFileInFolder(static_cast<Folder*>(user)->path, name, bytes);
+  if (!problem.empty()) {
+    if (error) *error += Quote(name) + ": " + problem + "\n";
+    return false;
+  }
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool NoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+  return false;
+}
+
+// Images are carried as bytes (through assimp), never decoded here.
+bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+              const unsigned char*, int, void*) {
+  return true;
+}
+
+// extras and extensions but the extension dropped.
+KeptRecord Without(const tinygltf::ExtensionMap& extensions, const tinygltf::Value& extras,
+                   const char* dropped) {
+  tinygltf::ExtensionMap rest = extensions;
+  rest.erase(dropped);
+  return KeptRead(extras, rest);
+}
+
+class SourceReader {
+ public:
+  SourceReader(const tinygltf::Model& model, SceneRecord& record,
+               std::vector<std::string>& notCarried)
+      : model_(model), record_(record), notCarried_(notCarried) {}
+
+  void Run() {
+    GltfKeptRecord& kept = record_.content.gltf;
+    kept.asset = KeptRead(model_.asset.extras, model_.asset.extensions);
+    kept.copyright = model_.asset.copyright;
+    kept.document = Without(model_.extensions, model_.extras, "KHR_lights_punctual");
+    const int scene = model_.defaultScene >= 0 ? model_.defaultScene : 0;
+    for (size_t s = 0; s < model_.scenes.size(); ++s) {
+      const tinygltf::Scene& source = model_.scenes[s];
+      if (int(s) == scene) {
+        kept.scene = KeptRead(source.extras, source.extensions);
+        continue;
+      }
+      KeptSceneRecord other{source.name, {}, KeptRead(source.extras, source.extensions)};
+      for (int n : source.nodes) {
+        if (n >= 0 && size_t(n) < model_.nodes.size()) other.nodes.push_back(model_.nodes[n].name);
+      }
+      kept.otherScenes.push_back(std::move(other));
+    }
+    for (const tinygltf::Node& node : model_.nodes) {
+      KeptRecord k = Without(node.extensions, node.extras, "KHR_lights_punctual");
+      if (!k.Empty()) kept.nodes.push_back({node.name, k});
+    }
+    for (const tinygltf::Mesh& mesh : model_.meshes) {
+      KeptRecord k = KeptRead(mesh.extras, mesh.extensions);
+      if (!k.Empty()) kept.meshes.push_back({mesh.name, k});
+    }
+    kept.extensionsUsed = model_.extensionsUsed;
+    kept.extensionsRequired = model_.extensionsRequired;
+    Materials();
+    CamerasLights();
+    NotKept();
+  }
+
+ private:
+  void Materials() {
+    std::vector<MaterialRecord>& materials = record_.content.materials;
+    const size_t count = model_.materials.size();
+    // assimp appends a default material when a primitive has none.
+    if (materials.size() == count + 1) {
+      for (ObjectRecord& object : record_.objects) {
+        for (long& m : object.mesh.attributes.faceMaterials) {
+          if (m == long(count)) m = -1;
+        }
+      }
+      materials.pop_back();
+    }
+    if (materials.size() != count) {
+      notCarried_.push_back("glTF material extras and extensions: " + std::to_string(count) +
+                            " (the materials read do not match the file's)");
+      return;
+    }
+    for (size_t m = 0; m < count; ++m) {
+      materials[m].kept = KeptRead(model_.materials[m].extras, model_.materials[m].extensions);
+      // The model's own texture infos' extensions (KHR_texture_transform...)
+      // are not held.
+      const tinygltf::Material& source = model_.materials[m];
+      for (const tinygltf::ExtensionMap* info :
+           {&source.pbrMetallicRoughness.baseColorTexture.extensions,
+            &source.pbrMetallicRoughness.metallicRoughnessTexture.extensions,
+            &source.normalTexture.extensions, &source.occlusionTexture.extensions,
+            &source.emissiveTexture.extensions}) {
+        for (const auto& [name, value] : *info) ++lost_["texture reference extension " + name];
+      }
+    }
+  }
+
+  // The object a node became: the one of the node's name that assimp's
+  // cameras and lights were put on, or the object of that name.
+  std::string ObjectOf(const std::string& node) const {
+    for (const CameraRecord& c : record_.content.cameras) {
+      if (c.name == node) return c.object;
+    }
+    for (const LightRecord& l : record_.content.lights) {
+      if (l.name == node) return l.object;
+    }
+    for (const ObjectRecord& o : record_.objects) {
+      if (o.name == node) return o.name;
+    }
+    return "";
+  }
+
+  void CamerasLights() {
+    std::vector<CameraRecord> cameras;
+    std::vector<LightRecord> lights;
+    for (const tinygltf::Node& node : model_.nodes) {
+      const std::string object = ObjectOf(node.name);
+      if (node.camera >= 0 && size_t(node.camera) < model_.cameras.size()) {
+        const tinygltf::Camera& source = model_.cameras[node.camera];
+        if (object.empty()) {
+          ++lost_["cameras on nodes that are not kept"];
+        } else {
+          CameraRecord c;
+          c.object = object;
+          c.name = source.name;
+          c.perspective = source.type != "orthographic";
+          c.yfov = source.perspective.yfov;
+          c.aspectRatio = source.perspective.aspectRatio;
+          c.znear = c.perspective ? source.perspective.znear : source.orthographic.znear;
+          c.zfar = c.perspective ? source.perspective.zfar : source.orthographic.zfar;
+          c.xmag = source.orthographic.xmag;
+          c.ymag = source.orthographic.ymag;
+          cameras.push_back(c);
+        }
+      }
+      auto light = node.extensions.find("KHR_lights_punctual");
+      if (light != node.extensions.end() && light->second.Has("light")) {
+        const int index = light->second.Get("light").GetNumberAsInt();
+        if (index < 0 || size_t(index) >= model_.lights.size()) continue;
+        const tinygltf::Light& source = model_.lights[index];
+        if (object.empty()) {
+          ++lost_["lights on nodes that are not kept"];
+          continue;
+        }
+        LightRecord l;
+        l.object = object;
+        l.name = source.name;
+        l.type = source.type;
+        if (source.color.size() == 3) l.color = {source.color[0], source.color[1], source.color[2]};
+        l.intensity = source.intensity;
+        l.range = source.range;
+        l.innerConeAngle = source.spot.innerConeAngle;
+        l.outerConeAngle = source.spot.outerConeAngle;
+        lights.push_back(l);
+      }
+    }
+    record_.content.cameras = std::move(cameras);
+    record_.content.lights = std::move(lights);
+  }
+
+  void NotKept() {
+    auto count = [&](const char* what, size_t n) {
+      if (n) lost_[what] += n;
+    };
+    auto has = [](const tinygltf::Value& extras, const tinygltf::ExtensionMap& extensions) {
+      return extras.Type() != tinygltf::NULL_TYPE || !extensions.empty();
+    };
+    size_t n = 0;
+    for (const auto& t : model_.textures) n += has(t.extras, t.extensions);
+    count("extras and extensions of textures", n);
+    n = 0;
+    for (const auto& i : model_.images) n += has(i.extras, i.extensions);
+    count("extras and extensions of images", n);
+    n = 0;
+    for (const auto& s : model_.samplers) n += has(s.extras, s.extensions) || !s.name.empty();
+    count("names, extras and extensions of samplers", n);
+    n = 0;
+    for (const auto& s : model_.skins) n += has(s.extras, s.extensions);
+    count("extras and extensions of skins", n);
+    n = 0;
+    for (const auto& c : model_.cameras) n += has(c.extras, c.extensions);
+    count("extras and extensions of cameras", n);
+    n = 0;
+    for (const auto& l : model_.lights) n += has(l.extras, l.extensions);
+    count("extras and extensions of lights", n);
+    n = 0;
+    for (const auto& m : model_.meshes) {
+      for (const auto& p : m.primitives) n += has(p.extras, p.extensions);
+    }
+    count("extras and extensions of mesh primitives", n);
+    n = 0;
+    for (const auto& a : model_.animations) n += has(a.extras, a.extensions);
+    count("extras and extensions of animations", n);
+    std::map<std::string, int> names;
+    for (const auto& node : model_.nodes) {
+      if (has(node.extras, node.extensions)) ++names[node.name];
+    }
+    for (const auto& [name, times] : names) {
+      if (times > 1 || name.empty()) {
+        lost_["extras and extensions of nodes without a name of their own"] +=
+            name.empty() ? times : times - 1;
+      }
+    }
+    for (const auto& [what, times] : lost_) {
+      notCarried_.push_back(what + ": " + std::to_string(times));
+    }
+  }
+
+  const tinygltf::Model& model_;
+  SceneRecord& record_;
+  std::vector<std::string>& notCarried_;
+  std::map<std::string, size_t> lost_;
+};
+
+}  // namespace
+
+void ReadGltfSource(const std::string& path, SceneRecord& record,
+                    std::vector<std::string>& notCarried) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  Folder folder{parent.empty() ? "." : parent.string()};
+  tinygltf::TinyGLTF loader;
+  loader.SetFsCallbacks({&Exists, &Expand, &Read, &NoWrite, &folder});
+  loader.SetImageLoader(&NoDecode, nullptr);
+  tinygltf::Model model;
+  std::string error, warning;
+  const std::string bytes = ReadTextFile(path);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+  const bool read = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning, data,
+                                                         static_cast<unsigned>(bytes.size()), "")
+                           : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                                                        static_cast<unsigned>(bytes.size()), "");
+  if (!read) {
+    notCarried.push_back(
+        "the glTF file's extras, extensions and other scenes: the glTF library "
+        "cannot read it (" +
+        Printable(error.substr(0, 200)) + ")");
+    return;
+  }
+  SourceReader(model, record, notCarried).Run();
+}
+
+}  // namespace orvane::runner

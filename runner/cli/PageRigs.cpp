@@ -24,7 +24,11 @@ PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture
   const SceneRecord record = RecordHostScene();
   PageRig rig;
   rig.title = title;
-  rig.gltf = WriteGltf(record, false);
+  try {
+    rig.gltf = WriteGltf(record, false);
+  } catch (const InputError& e) {
+    throw InputError(std::string("the page (--html) shows each rig as glTF: ") + e.what());
+  }
   // A glTF node carries its object's own name: the full name without the
   // namespace of the model (or chain) that declares it.
   const SceneNames names = ResolveNames(record, "the page's scene");

@@ -20,7 +20,8 @@ void CheckPageOutput(const std::string& html, std::initializer_list<const std::s
 // writes a .gltf), and the chains of capture (which must be of the same
 // scene) and the bones of splitBones, both by full name, named as the glTF
 // file's nodes; a chain whose root is in newChains is marked as made by the
-// split. Throws InputError as WriteGltf does for a scene glTF cannot hold.
+// split. Throws InputError as WriteGltf does for a scene glTF cannot hold,
+// its message saying that the page needs glTF.
 // Linear in the scene's size.
 PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture,
                            const std::set<std::string>& newChains,

@@ -2,6 +2,7 @@
 
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
+#include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfWrite.h"
 #include "runner/record/HostSceneRecord.h"
 #include "runner/record/SceneNames.h"
@@ -18,6 +19,20 @@ void CheckPageOutput(const std::string& html, std::initializer_list<const std::s
   }
 }
 
+namespace {
+
+constexpr char kPageNeedsGltf[] = "--html: ";
+
+}  // namespace
+
+void CheckPageHolds(const SceneRecord& record, const std::string& source) {
+  try {
+    CheckGltfLimits(record, source);
+  } catch (const InputError& e) {
+    throw InputError(kPageNeedsGltf + std::string(e.what()));
+  }
+}
+
 PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture,
                            const std::set<std::string>& newChains,
                            const std::set<std::string>& splitBones) {
@@ -27,7 +42,7 @@ PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture
   try {
     rig.gltf = WriteGltf(record, false);
   } catch (const InputError& e) {
-    throw InputError(std::string("the page (--html) shows each rig as glTF: ") + e.what());
+    throw InputError(kPageNeedsGltf + std::string(e.what()));
   }
   // A glTF node carries its object's own name: the full name without the
   // namespace of the model (or chain) that declares it.

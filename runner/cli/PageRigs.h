@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "runner/record/SceneRecord.h"
 #include "runner/report/HtmlPage.h"
 #include "runner/report/SceneCapture.h"
 
@@ -16,12 +17,17 @@ namespace orvane::runner {
 // non-empty path of others.
 void CheckPageOutput(const std::string& html, std::initializer_list<const std::string*> others);
 
+// Throws InputError ("--html: ...") when the glTF writer
+// cannot hold record (CheckGltfLimits), so that a run can refuse the page
+// before it starts; source names the record.
+void CheckPageHolds(const SceneRecord& record, const std::string& source);
+
 // The host's current scene as the page shows it: its glTF file (as -o
 // writes a .gltf), and the chains of capture (which must be of the same
 // scene) and the bones of splitBones, both by full name, named as the glTF
 // file's nodes; a chain whose root is in newChains is marked as made by the
 // split. Throws InputError as WriteGltf does for a scene glTF cannot hold,
-// its message saying that the page needs glTF.
+// its message starting "--html: ".
 // Linear in the scene's size.
 PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture,
                            const std::set<std::string>& newChains,

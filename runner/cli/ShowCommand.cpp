@@ -20,13 +20,18 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
     if (!options.html.empty()) CheckPageOutput(options.html, {&options.scene, &options.out});
     const SceneRecord source = LoadSceneFile(options.scene, out);
     out << RenderTree(!options.outline);
+    // The page is made first: a scene it cannot show leaves out unwritten.
+    std::string page;
+    if (!options.html.empty()) {
+      // One rig: no figure to judge, the tolerance is only shown.
+      PageInput input{options.scene, {}, nullptr, kMoveTolerance};
+      input.rigs.push_back(PageRigOfHostScene(options.scene, Capture(), {}, {}));
+      page = RenderHtmlPage(input);
+    }
     if (!options.out.empty())
       WriteFileAtomically(options.out, FormatSceneOutput(options.out, source), options.force);
     if (!options.html.empty()) {
-      // One rig: no figure to judge, the tolerance is only shown.
-      PageInput page{options.scene, {}, nullptr, kMoveTolerance};
-      page.rigs.push_back(PageRigOfHostScene(options.scene, Capture(), {}, {}));
-      WriteFileAtomically(options.html, RenderHtmlPage(page));
+      WriteFileAtomically(options.html, page);
       out << "Wrote the page to " << options.html << ".\n";
     }
     return kExitOk;

@@ -91,6 +91,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     // The split keeps every envelope, so what the output cannot hold is
     // known now, before anything runs.
     if (!options.out.empty()) CheckOutputHolds(options.out, record, source);
+    if (!options.html.empty()) CheckPageHolds(record, source);
     RunReport report;
     report.scene = source;
     report.strict = options.strict;

@@ -142,7 +142,7 @@ function showTime() {
 
 function fillControls() {
   const bones = [];
-  for (const rig of rigs) for (const name of rig.boneNames) if (!bones.includes(name)) bones.push(name);
+  for (const rig of rigs) for (const name of rig.posableNames) if (!bones.includes(name)) bones.push(name);
   const boneSelect = $('bone');
   for (const name of bones) boneSelect.add(new Option(name, name));
   const split = data.rigs.flatMap((r) => r.splitBones || []);
@@ -242,6 +242,7 @@ window.orvanePage = {
   ready: ready.then(() => true),
   labels: () => rigs.map((r) => r.title),
   bones: () => rigs.map((r) => r.boneNames),
+  posable: () => rigs.map((r) => r.posableNames),
   clips: () => rigs.map((r) => r.clipNames),
   // Sets any of bone, axis, degrees, testPose, clip, time; returns the live figure.
   setPose(change) {

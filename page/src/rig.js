@@ -27,7 +27,7 @@ class Rig {
     this.nameOf = new Map();
     const nodes = gltf.parser.json.nodes || [];
     for (const [object, where] of gltf.parser.associations) {
-      if (!where || where.nodes === undefined || where.primitives !== undefined) continue;
+      if (!where || where.nodes === undefined) continue;
       const name = nodes[where.nodes] && nodes[where.nodes].name;
       if (typeof name !== 'string') continue;
       this.nameOf.set(object, name);
@@ -47,6 +47,15 @@ class Rig {
       if (o.isSkinnedMesh) this.meshes.push(o);
     });
     for (const mesh of this.meshes) this.colourByJoint(mesh);
+    // What the bone picker offers: the chains' bones, then the skins' other
+    // joints (nulls that deform).
+    this.posableNames = [...this.boneNames];
+    for (const mesh of this.meshes) {
+      for (const joint of mesh.skeleton.bones) {
+        const name = this.nameOf.get(joint);
+        if (name !== undefined && !this.posableNames.includes(name)) this.posableNames.push(name);
+      }
+    }
     this.group.updateMatrixWorld(true);
   }
 

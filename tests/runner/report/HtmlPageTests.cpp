@@ -441,17 +441,41 @@ TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
   EXPECT_NE(cells[1]["text"], "0");
 }
 
-TEST(HtmlPage, ShowWritesThePageOfOneRig) {
-  const std::string html = WorkFile("show.html");
-  const std::string orvane = std::string("'") + ORVANE_RUNNER + "' show '" + kExamples +
-                             "spine.json' --html '" + html + "' > /dev/null";
-  ASSERT_EQ(std::system(orvane.c_str()), 0);
-  const json page = ReadPage(html, {Turn("S02", 'Z', 30, false)}, "");
-  ASSERT_TRUE(page.contains("poses")) << page.dump();
-  EXPECT_EQ(page["error"], "");
-  EXPECT_EQ(page["labels"].size(), 1u);
-  EXPECT_FALSE(page["bones"][0].empty());
-  EXPECT_EQ(page["verdict"]["text"], "one rig, no split");
+// show's page of one rig, posed by a bone of a chain or by a deforming null,
+// skins as the host deforms.
+TEST(HtmlPage, ShowWritesThePageOfOneRigThatSkinsAsTheHostDeforms) {
+  const struct {
+    std::string name, scene;
+    PagePose pose;
+  } cases[] = {
+      {"spine", kExamples + "spine.json", Turn("S02", 'Z', 30)},
+      {"simple_skin", ORVANE_ASSIMP_MODELS "/glTF2/simple_skin/simple_skin.gltf",
+       Turn("nodes[1]", 'X', 50)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = WorkFile(c.name + ".html");
+    const std::string orvane = std::string("'") + ORVANE_RUNNER + "' show '" + c.scene +
+                               "' --html '" + html + "' > /dev/null";
+    ASSERT_EQ(std::system(orvane.c_str()), 0);
+    const json page = ReadPage(html, {c.pose}, "");
+    ASSERT_TRUE(page.contains("poses")) << page.dump();
+    EXPECT_EQ(page["error"], "");
+    EXPECT_EQ(page["labels"].size(), 1u);
+    EXPECT_NE(page["posable"][0].size(), 0u);
+    EXPECT_EQ(page["verdict"]["text"], "one rig, no split");
+    const std::vector<MeshCapture> meshes = RunnerPoints(c.scene, c.pose);
+    const std::vector<MeshCapture> rest = RunnerPoints(c.scene, {});
+    ASSERT_FALSE(meshes.empty());
+    double moved = 0.0;
+    for (size_t m = 0; m < meshes.size(); ++m) {
+      const json& points = page["poses"][0]["points"][0][meshes[m].name];
+      EXPECT_LE(LargestDistance(points, meshes[m].rest), kFloat32MoveTolerance * meshes[m].size)
+          << meshes[m].name;
+      moved = std::max(moved, LargestDistance(points, rest[m].rest) / meshes[m].size);
+    }
+    EXPECT_GT(moved, 0.02);
+  }
 }
 
 TEST(HtmlPage, APageThatWouldOverwriteTheSceneIsRefusedAndNothingIsWritten) {

@@ -61,6 +61,7 @@ try {
       error: document.getElementById('error').textContent,
       labels: o.labels(),
       bones: o.bones(),
+      posable: o.posable(),
       clips: o.clips(),
       verdict: items('#verdict')[0],
       lines: items('#lines .line'),

@@ -135,12 +135,21 @@ void AddKept(tinygltf::Model& model, const GltfKeptRecord& kept) {
       m.extras = extras;
     }
   }
+  std::vector<int> parent(model.nodes.size(), -1);
+  for (size_t i = 0; i < model.nodes.size(); ++i) {
+    for (int c : model.nodes[i].children) parent[c] = int(i);
+  }
   for (const KeptSceneRecord& scene : kept.otherScenes) {
     tinygltf::Scene s;
     s.name = scene.name;
     for (const std::string& name : scene.nodes) {
       auto it = nodes.find(name);
-      if (it != nodes.end()) s.nodes.push_back(it->second);
+      if (it == nodes.end()) continue;
+      // A scene holds root nodes: a node the writer hung lower stands for
+      // its root.
+      int root = it->second;
+      while (parent[root] >= 0) root = parent[root];
+      if (std::find(s.nodes.begin(), s.nodes.end(), root) == s.nodes.end()) s.nodes.push_back(root);
     }
     KeptWrite(scene.kept, s.extras, s.extensions);
     model.scenes.push_back(std::move(s));

@@ -19,10 +19,9 @@ void KeptWrite(const KeptRecord& kept, tinygltf::Value& extras, tinygltf::Extens
 // written: the asset's, the document's and the default scene's extras and
 // extensions, each node's and mesh's by name (the first of that name), the
 // other scenes with their root nodes found by name (a node not found is left
-// out of the scene), the copyright; then extensionsUsed lists each
-// extension the model holds on a kept object, and extensionsRequired those
-// of kept's that are used. Linear in the nodes and meshes, plus the kept
-// values.
+// out of the scene, one the writer hung below another stands for its root), the copyright; then
+// extensionsUsed lists each extension the model holds on a kept object, and extensionsRequired
+// those of kept's that are used. Linear in the nodes and meshes, plus the kept values.
 void AddKept(tinygltf::Model& model, const GltfKeptRecord& kept);
 
 }  // namespace orvane::runner

@@ -86,7 +86,7 @@ std::vector<Eigen::Vector3d> GltfRig::PosedPoints() const {
   return posed;
 }
 
-std::string GltfRig::Glb() const {
+tinygltf::Model GltfRig::Model() const {
   tinygltf::Model model;
   model.asset.version = "2.0";
   model.buffers.emplace_back();
@@ -170,6 +170,11 @@ std::string GltfRig::Glb() const {
   } else {
     model.scenes[0].nodes.push_back(meshIndex);
   }
+  return model;
+}
+
+std::string GltfRig::Glb() const {
+  tinygltf::Model model = Model();
   std::ostringstream out;
   tinygltf::TinyGLTF writer;
   if (!writer.WriteGltfSceneToStream(&model, out, false, true)) {

@@ -3,6 +3,8 @@
 // influences, and the bytes of the .glb file.
 #pragma once
 
+#include <tiny_gltf.h>
+
 #include <Eigen/Geometry>
 #include <string>
 #include <utility>
@@ -44,7 +46,9 @@ struct GltfRig {
   // The points as the node poses deform them from the bind poses (linear
   // blend skinning, weights normalised per point).
   std::vector<Eigen::Vector3d> PosedPoints() const;
-  // The .glb file.
+  // The glTF model: the nodes, the skin and the mesh on a node of its own.
+  tinygltf::Model Model() const;
+  // The .glb file of Model().
   std::string Glb() const;
 };
 

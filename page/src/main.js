@@ -62,6 +62,13 @@ function apply() {
   showLiveFigure();
 }
 
+// The controls ask for the pose once a frame at most: dragging a slider over
+// a dense mesh skins it once per frame drawn, not once per event.
+let poseWanted = false;
+function requestApply() {
+  poseWanted = true;
+}
+
 function showLiveFigure() {
   const live = $('live');
   if (rigs.length < 2) {
@@ -118,6 +125,10 @@ function placeLabel(rig, i) {
 let playing = false;
 let lastTime = 0;
 function render(now) {
+  if (poseWanted && !playing) {
+    poseWanted = false;
+    apply();
+  }
   if (playing) {
     const clipLength = duration(pose.clip);
     pose.time = clipLength > 0 ? (pose.time + (now - lastTime) / 1000) % clipLength : 0;
@@ -148,15 +159,15 @@ function fillControls() {
   const split = data.rigs.flatMap((r) => r.splitBones || []);
   pose.bone = split.find((b) => bones.includes(b)) || bones[0] || '';
   boneSelect.value = pose.bone;
-  boneSelect.onchange = () => { pose.bone = boneSelect.value; apply(); };
-  $('axis').onchange = () => { pose.axis = $('axis').value; apply(); };
+  boneSelect.onchange = () => { pose.bone = boneSelect.value; requestApply(); };
+  $('axis').onchange = () => { pose.axis = $('axis').value; requestApply(); };
   const degrees = $('degrees');
   degrees.oninput = () => {
     pose.degrees = Number(degrees.value);
     $('degreesText').textContent = `${pose.degrees}°`;
-    apply();
+    requestApply();
   };
-  $('testPose').onchange = () => { pose.testPose = $('testPose').checked; apply(); };
+  $('testPose').onchange = () => { pose.testPose = $('testPose').checked; requestApply(); };
 
   const clips = [];
   for (const rig of rigs) for (const name of rig.clipNames) if (!clips.includes(name)) clips.push(name);
@@ -169,12 +180,12 @@ function fillControls() {
     pose.time = 0;
     $('time').value = '0';
     showTime();
-    apply();
+    requestApply();
   };
   $('time').oninput = () => {
     pose.time = Number($('time').value) * duration(pose.clip);
     showTime();
-    apply();
+    requestApply();
   };
   $('play').onclick = () => {
     playing = !playing && pose.clip !== '';

@@ -72,6 +72,12 @@ json ReadPage(const std::string& page, const std::vector<PagePose>& poses,
               const std::string& screenshot) {
   json request = {{"poses", json::array()}, {"screenshot", screenshot}};
   for (const PagePose& p : poses) request["poses"].push_back(PoseJson(p));
+  // The first turned pose is also set through the page's controls.
+  for (const PagePose& p : poses) {
+    if (p.bone.empty() || p.testPose || !p.clip.empty()) continue;
+    request["controls"] = PoseJson(p);
+    break;
+  }
   const std::string requestFile = page + ".request.json", answerFile = page + ".answer.json";
   WriteFileAtomically(requestFile, request.dump());
   std::filesystem::remove(answerFile);
@@ -268,6 +274,10 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
       EXPECT_LE(seen["figure"]["fraction"].get<double>(), kFloat32MoveTolerance);
       EXPECT_EQ(seen["live"]["colour"], kGreen) << seen["live"];
     }
+    // The page's own controls pose the rigs as its script does.
+    ASSERT_TRUE(page.contains("controls"));
+    EXPECT_EQ(page["controls"]["points"], page["poses"][1]["points"]);
+    EXPECT_EQ(page["controls"]["degreesText"], "40°");
     // Where the report has a figure (at rest, in the test pose) the page
     // shows it.
     EXPECT_NE(page["poses"][0]["reportFigure"].get<std::string>().find("at rest: largest move"),
@@ -435,10 +445,13 @@ TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
   EXPECT_EQ(json(fails), report["fails"]);
   // The mesh's weight figure is red.
   const json& cells = page["figures"];
-  ASSERT_GE(cells.size(), 2u);
+  ASSERT_GE(cells.size(), 3u);
   EXPECT_EQ(cells[0]["text"], "Sleeve");
   EXPECT_EQ(cells[1]["colour"], kRed) << cells[1];
   EXPECT_NE(cells[1]["text"], "0");
+  // So are the points at rest, which the report measures before glTF
+  // normalises the spoiled row.
+  EXPECT_EQ(cells[2]["colour"], kRed) << cells[2];
 }
 
 // show's page of one rig, posed by a bone of a chain or by a deforming null,

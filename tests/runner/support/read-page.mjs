@@ -83,6 +83,24 @@ try {
       };
     }, { bone: '', axis: 'Z', degrees: 0, testPose: false, clip: '', time: 0, ...pose }));
   }
+  // The same kind of pose set through the page's own controls, as a person
+  // would: the picker, the axis and the slider.
+  if (request.controls) {
+    answer.controls = await page.evaluate(async (c) => {
+      const o = window.orvanePage;
+      o.setPose({ bone: '', degrees: 0, testPose: false, clip: '', time: 0 });
+      const set = (id, value, event) => {
+        const el = document.getElementById(id);
+        el.value = value;
+        el.dispatchEvent(new Event(event));
+      };
+      set('bone', c.bone, 'change');
+      set('axis', c.axis, 'change');
+      set('degrees', String(c.degrees), 'input');
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      return { points: o.labels().map((_, i) => o.deformed(i)), degreesText: document.getElementById('degreesText').textContent };
+    }, request.controls);
+  }
   if (request.screenshot) {
     await page.evaluate(() => window.orvanePage.setPose({ bone: '', degrees: 0, testPose: false, clip: '', time: 0 }));
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runner/common/MessageText.h"
+#include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonParts.h"
@@ -208,7 +209,8 @@ const KindKeys kKinds[] = {
     {"mesh",
      ObjectKind::kMesh,
      "a mesh",
-     {"name", "type", "parent", "global", "local", "points", "polygons", "envelope", "envelopes"}},
+     {"name", "type", "parent", "global", "local", "points", "polygons", "envelope", "envelopes",
+      "attributes"}},
     {"chain",
      ObjectKind::kChain,
      "a chain",
@@ -242,7 +244,13 @@ ObjectRecord ReadObject(const Json& value, size_t index, const std::string& sour
   }
   object.placement = ReadPlacement(value, where);
   if (object.kind == ObjectKind::kChain) ReadChain(value, where, object);
-  if (object.kind == ObjectKind::kMesh) ReadMesh(value, where, object.mesh, held);
+  if (object.kind == ObjectKind::kMesh) {
+    ReadMesh(value, where, object.mesh, held);
+    if (const Json* attributes = Member(value, "attributes")) {
+      object.mesh.attributes = ReadMeshAttributesJson(*attributes, object.mesh.points.size(),
+                                                      object.mesh.polygons.size(), where);
+    }
+  }
   return object;
 }
 
@@ -281,7 +289,7 @@ SelectionRecord ReadSelection(const Json& value, const std::string& source) {
 }
 
 void CheckSceneDocument(const Json& doc, const std::string& source) {
-  CheckObject(doc, source, "the scene file", {"orvaneScene", "objects", "selection"});
+  CheckObject(doc, source, "the scene file", {"orvaneScene", "objects", "selection", "content"});
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() < kOldestSceneFormatVersion ||
       version.get<long long>() > kSceneFormatVersion) {

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "runner/common/InputError.h"
+#include "runner/formats/json/ContentJson.h"
+#include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonParts.h"
@@ -94,6 +96,9 @@ class SceneStream : public JsonStreamHooks {
     envelopes_.clear();
     if (const Json* selection = Member(doc, "selection")) {
       record_.selection = ReadSelection(*selection, source_);
+    }
+    if (const Json* content = Member(doc, "content")) {
+      record_.content = ReadContentJson(*content, source_);
     }
     return std::move(record_);
   }

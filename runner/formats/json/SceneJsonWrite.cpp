@@ -1,6 +1,7 @@
 #include "runner/formats/json/SceneJsonWrite.h"
 
 #include "runner/common/InputError.h"
+#include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
@@ -115,6 +116,7 @@ Json WriteObject(const SceneRecord& record, size_t index, StreamedArrays& nested
       envelopes.push_back(WriteEnvelope(envelope, nested));
     entry["envelopes"] = envelopes;
   }
+  if (!Empty(mesh.attributes)) entry["attributes"] = WriteMeshAttributesJson(mesh.attributes);
   return entry;
 }
 
@@ -143,9 +145,10 @@ std::string WriteSceneText(const SceneRecord& record) {
     return WriteObject(record, i, nested);
   };
   objects.push_back(std::move(entries));
-  const Json doc{{"orvaneScene", kSceneFormatVersion},
-                 {"objects", StreamedPlaceholder(0)},
-                 {"selection", WriteSelection(record.selection)}};
+  Json doc{{"orvaneScene", kSceneFormatVersion},
+           {"objects", StreamedPlaceholder(0)},
+           {"selection", WriteSelection(record.selection)}};
+  if (!EmptyContent(record.content)) doc["content"] = WriteContentJson(record.content);
   std::string text;
   LayOutJson(doc, objects, 0, 0, text);
   text += '\n';

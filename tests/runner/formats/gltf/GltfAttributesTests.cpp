@@ -1,9 +1,9 @@
 // What a rig file carries beside its skin, through the whole runner: small
 // rigs built with tinygltf, one per attribute, and a real FBX file, split
-// and converted, then read back with tinygltf and compared with the source
-// attribute by attribute (values within float32 rounding, names and
-// material fields equal, image bytes equal). Every glTF written here is
-// checked by the Khronos validator afterwards (CTest).
+// and converted (also through the scene format), then read back with tinygltf and compared with the
+// source attribute by attribute (values within float32 rounding, names and material fields equal,
+// image bytes equal). Every glTF written here is checked by the Khronos validator afterwards
+// (CTest).
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -286,7 +286,15 @@ TEST_P(CarriedAttribute, ComesBackFromASplitAndAConvertAsTheSourceHasIt) {
   const std::string converted = kWork + "/attr-" + c.name + ".gltf";
   RunSplitAt(in, "B", split);
   RunConvertTo(in, converted);
-  for (const std::string& path : {split, converted}) {
+  // Through the scene format, which saves and reloads to the same bytes.
+  const std::string scene = kWork + "/attr-" + c.name + ".json";
+  const std::string again = kWork + "/attr-" + c.name + "-again.json";
+  const std::string back = kWork + "/attr-" + c.name + "-back.glb";
+  RunConvertTo(in, scene);
+  RunConvertTo(scene, again);
+  EXPECT_EQ(ReadTextFile(scene), ReadTextFile(again));
+  RunConvertTo(scene, back);
+  for (const std::string& path : {split, converted, back}) {
     SCOPED_TRACE(path);
     const tinygltf::Model out = Load(path);
     ExpectSameMesh(source, out);

@@ -4,7 +4,6 @@
 
 #include "runner/common/InputError.h"
 #include "runner/formats/json/ContentJson.h"
-#include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonParts.h"

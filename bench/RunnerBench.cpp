@@ -3,12 +3,13 @@
 // import of the same .glb and one plain nlohmann-json parse of the same
 // scene file, a real rig file, and the cost pairs of hostile sizes. Every
 // measurement runs in a child process of its own (the runner exec'ed, the
-// plain import and parse forked), timed by the wall clock and measured by
-// its peak resident memory (wait4's ru_maxrss, which takes in the runner's
+// plain import and parse forked), timed by the wall clock and by its CPU
+// time, and measured by its peak resident memory (wait4's ru_maxrss, which takes in the runner's
 // own import child). Inputs are generated into a scratch folder under the
 // system's temporary folder, removed at the end; nothing is written into
 // the source tree. The summary at the end prints each target's ratio as
-// measured in this run. See README.md.
+// measured in this run, in CPU time (user and system), which the load of a
+// shared machine moves less than the wall clock. See README.md.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -41,7 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 // One measured run of a child process.
 struct Run {
-  double seconds = 0;
+  double seconds = 0;     // wall clock
+  double cpuSeconds = 0;  // user and system time, the waited children's included
   double peakBytes = 0;
   int status = 0;               // the exit code; -1 when it did not exit
   std::vector<double> figures;  // what a forked child sent back
@@ -55,6 +57,10 @@ Run Wait(pid_t pid, Clock::time_point start) {
   Run run;
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
@@ -145,6 +151,7 @@ Run Best(int repeats, const std::function<Run()>& once) {
     if (run.status != best.status) return run;
     if (run.seconds < best.seconds) best.figures = run.figures;
     best.seconds = std::min(best.seconds, run.seconds);
+    best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
     best.peakBytes = std::min(best.peakBytes, run.peakBytes);
   }
   return best;
@@ -231,8 +238,10 @@ void Report(benchmark::State& state, const std::string& key, const Run& run, dou
     return;
   }
   state.counters["peak_MB"] = run.peakBytes / 1e6;
+  state.counters["cpu_s"] = run.cpuSeconds;
   if (units > 0) state.counters[std::string("peak_B_per_") + unit] = run.peakBytes / units;
-  figures[key]["seconds"] = run.seconds;
+  figures[key]["wall"] = run.seconds;
+  figures[key]["seconds"] = run.cpuSeconds;
   figures[key]["peak"] = run.peakBytes;
 }
 

@@ -314,20 +314,28 @@ INSTANTIATE_TEST_SUITE_P(
                     AttributeCase{"extensions_and_extras", &RigWithExtensionsAndExtras}),
     [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
 
-TEST(CarriedAttributes, AMissingTextureFileIsAWarningNamingItAndTheMaterialIsKeptWithoutIt) {
-  const std::string in = kWork + "/input/attr-missing-texture.gltf";
-  Save(in, WriteRig(RigWithMissingTexture(), false));
-  const std::string out = kWork + "/attr-missing-texture.glb";
-  const std::string report = RunSplitAt(in, "B", out);
-  EXPECT_NE(report.find("WARNING: texture \"missing.png\" of material \"Lost\""), std::string::npos)
-      << report;
-  const tinygltf::Model written = Load(out);
-  ASSERT_EQ(written.materials.size(), 1u);
-  EXPECT_EQ(written.materials.at(0).name, "Lost");
-  EXPECT_EQ(written.materials.at(0).pbrMetallicRoughness.baseColorTexture.index, -1);
-  EXPECT_EQ(written.materials.at(0).pbrMetallicRoughness.baseColorFactor,
-            (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
-  EXPECT_TRUE(written.images.empty());
+TEST(CarriedAttributes, ATextureThatCannotBeReadIsAWarningNamingItAndTheMaterialIsKeptWithoutIt) {
+  // An image outside the rig's folder exists, and is not read.
+  Save(kWork + "/outside.png", TinyPng());
+  for (const char* uri : {"missing.png", "../outside.png"}) {
+    SCOPED_TRACE(uri);
+    tinygltf::Model source = RigWithMissingTexture();
+    source.images[0].uri = uri;
+    const std::string in = kWork + "/input/attr-unread-texture.gltf";
+    Save(in, WriteRig(source, false));
+    const std::string out = kWork + "/attr-unread-texture.glb";
+    const std::string report = RunSplitAt(in, "B", out);
+    EXPECT_NE(report.find(std::string("WARNING: texture \"") + uri + "\" of material \"Lost\""),
+              std::string::npos)
+        << report;
+    const tinygltf::Model written = Load(out);
+    ASSERT_EQ(written.materials.size(), 1u);
+    EXPECT_EQ(written.materials[0].name, "Lost");
+    EXPECT_EQ(written.materials[0].pbrMetallicRoughness.baseColorTexture.index, -1);
+    EXPECT_EQ(written.materials[0].pbrMetallicRoughness.baseColorFactor,
+              (std::vector<double>{0.5, 0.5, 0.5, 1.0}));
+    EXPECT_TRUE(written.images.empty());
+  }
 }
 
 TEST(CarriedAttributes, WhatIsNotCarriedIsListedWithCounts) {

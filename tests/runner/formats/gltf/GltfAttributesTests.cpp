@@ -314,6 +314,24 @@ INSTANTIATE_TEST_SUITE_P(
                     AttributeCase{"extensions_and_extras", &RigWithExtensionsAndExtras}),
     [](const testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
 
+TEST(CarriedAttributes, ATextureFileBesideTheRigIsEmbeddedWithItsBytes) {
+  Save(kWork + "/input/textures/skin.png", TinyPng());
+  tinygltf::Model source = RigWithMissingTexture();
+  source.images[0].uri = "textures/skin.png";
+  const std::string in = kWork + "/input/attr-texture-file.gltf";
+  Save(in, WriteRig(source, false));
+  const std::string out = kWork + "/attr-texture-file.glb";
+  const std::string report = RunSplitAt(in, "B", out);
+  EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+  const tinygltf::Model written = Load(out);
+  ASSERT_EQ(written.materials.size(), 1u);
+  const int texture = written.materials[0].pbrMetallicRoughness.baseColorTexture.index;
+  ASSERT_GE(texture, 0);
+  const tinygltf::Image& image = written.images.at(written.textures.at(texture).source);
+  EXPECT_EQ(Bytes(written, image.bufferView), TinyPng());
+  EXPECT_EQ(image.mimeType, "image/png");
+}
+
 TEST(CarriedAttributes, ATextureThatCannotBeReadIsAWarningNamingItAndTheMaterialIsKeptWithoutIt) {
   // An image outside the rig's folder exists, and is not read.
   Save(kWork + "/outside.png", TinyPng());

@@ -11,7 +11,12 @@ namespace orvane::runner {
 
 namespace {
 
-Placement GlobalOf(const XSI::CRef& ref) { return {true, false, host::Global(ref)}; }
+Placement GlobalOf(const XSI::CRef& ref) {
+  Placement placement;
+  placement.given = true;
+  placement.pose = host::Global(ref);
+  return placement;
+}
 
 std::string ParentName(const XSI::CRef& ref) {
   XSI::CRef parent = host::Parent(ref);
@@ -24,6 +29,7 @@ ObjectRecord Head(const XSI::CRef& ref, ObjectKind kind) {
   object.name = host::Name(ref);
   object.parent = ParentName(ref);
   object.placement = GlobalOf(ref);
+  if (host::Parent(ref) != host::SceneRoot()) object.toParent = host::Local(ref);
   return object;
 }
 

@@ -21,6 +21,12 @@ using PoseValue = Eigen::Transform<double, 3, Eigen::Affine>;
 // Where an object or a chain element stands. Without a pose it sits at its
 // parent's pose (for a chain built through its joints: where the host puts
 // it).
+// The largest magnitude of a number in a scene file. Far beyond any scene
+// (a kilometre in micrometres is 1e9), and small enough that sums and
+// products of a few such numbers, as poses and deformed points are made,
+// stay finite.
+inline constexpr double kMaxSceneValue = 1e12;
+
 struct Placement {
   bool given = false;
   bool local = false;  // pose is relative to the parent, else in the scene
@@ -92,6 +98,11 @@ struct ObjectRecord {
   // record stands posed, with its envelopes' bind poses recorded, and is
   // saved so (RecordHostScene); the writers refuse a record that has one.
   std::optional<PoseValue> bindToPose;
+  // Beside a global placement, the same pose relative to the parent when
+  // the host gave it (RecordHostScene): the scene format, whose reader
+  // bounds its values (kMaxSceneValue), writes it where the global lies
+  // past them (a scale under a scale).
+  std::optional<PoseValue> toParent;
 };
 
 // One selected object, as a node or a branch, or some points of a mesh.

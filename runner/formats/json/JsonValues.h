@@ -10,6 +10,7 @@
 
 #include "runner/common/InputError.h"
 #include "runner/formats/json/JsonText.h"
+#include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 
@@ -22,11 +23,9 @@ const Json* Member(const Json& object, const char* key);
 // The member key of object; throws when it is absent.
 const Json& Required(const Json& object, const char* key, const std::string& where);
 
-// The largest magnitude of a number in a scene file. Far beyond any scene
-// (a kilometre in micrometres is 1e9), and small enough that sums and
-// products of a few such numbers, as poses and deformed points are made,
-// stay finite.
-constexpr double kMaxMagnitude = 1e12;  // messages say "1e12"
+// The largest magnitude of a number in a scene file (kMaxSceneValue,
+// SceneRecord.h).
+constexpr double kMaxMagnitude = kMaxSceneValue;  // messages say "1e12"
 
 // A number of at most kMaxMagnitude either way.
 double ReadNumber(const Json& value, const std::string& where, const std::string& field);

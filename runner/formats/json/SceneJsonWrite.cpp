@@ -13,8 +13,25 @@ namespace orvane::runner {
 
 namespace {
 
+bool InRange(const PoseValue& pose) {
+  return pose.matrix().cwiseAbs().maxCoeff() <= kMaxMagnitude &&
+         pose.inverse(Eigen::Affine).matrix().cwiseAbs().maxCoeff() <= kMaxMagnitude;
+}
+
 void WritePlacement(const Placement& placement, Json& object) {
   if (placement.given) object[placement.local ? "local" : "global"] = WritePose(placement.pose);
+}
+
+// An object's placement; a global pose past the range the reader takes (a
+// scale under a scale) is written relative to the parent, where it lies in
+// range as it was read.
+void WriteObjectPlacement(const ObjectRecord& record, Json& object) {
+  if (record.placement.given && !record.placement.local && record.toParent &&
+      !InRange(record.placement.pose)) {
+    object["local"] = WritePose(*record.toParent);
+    return;
+  }
+  WritePlacement(record.placement, object);
 }
 
 Json WriteVector3List(const std::vector<Eigen::Vector3d>& points) {
@@ -78,7 +95,7 @@ Json WriteObject(const SceneRecord& record, size_t index, StreamedArrays& nested
     WriteChain(object.chain, object.placement, entry);
     return entry;
   }
-  WritePlacement(object.placement, entry);
+  WriteObjectPlacement(object, entry);
   if (object.kind != ObjectKind::kMesh) return entry;
   const MeshRecord& mesh = object.mesh;
   StreamedArray points;

@@ -220,6 +220,18 @@ TEST_F(HostileInput, DeepHierarchiesLoadPrintAndSave) {
   EXPECT_EQ(FormatJson(SaveScene()), saved);
 }
 
+// Scales in range under each other make globals past the range of scene
+// values: the scene is saved so that it loads again, to the same bytes.
+TEST_F(HostileInput, AScaleUnderAScaleSavesWhatItsLoaderTakesBack) {
+  for (int levels : {2, 5, 25}) {
+    SCOPED_TRACE(levels);
+    LoadScene(ParseJson(Scaled(levels), "scaled.json"), "scaled.json");
+    const std::string saved = FormatJson(SaveScene());
+    LoadScene(ParseJson(saved, "saved.json"), "saved.json");
+    EXPECT_EQ(FormatJson(SaveScene()), saved);
+  }
+}
+
 TEST_F(HostileInput, OutputsAreNewPathsOrRegularFilesAndNeverTheSame) {
   const std::string arm = Write("arm.json", FormatJson(BuiltInScene("arm")));
   SplitOptions options;

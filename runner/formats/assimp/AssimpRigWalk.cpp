@@ -135,6 +135,9 @@ RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSys
   }
   ReadStated(scene, raw);
   ReadContent(scene, files, folder, raw);
+  // assimp names its readers "glTF2 Importer", "Collada Importer", ...
+  if (raw.format.rfind("glTF", 0) == 0) raw.meshBind = MeshBindRule::kScene;
+  if (raw.format.rfind("Collada", 0) == 0) raw.meshBind = MeshBindRule::kAtJoints;
   return raw;
 }
 

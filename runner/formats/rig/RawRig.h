@@ -54,9 +54,21 @@ struct RawStatedValue {
   bool whole = false;  // stated as an integer
 };
 
+// Where a format binds a skinned mesh. The offset matrices fix the bind
+// skeleton relative to the mesh's bind; this rule places the mesh's bind,
+// and so the skeleton, in the scene. Every format deforms a point as
+// sum of weight x joint global x offset x point, whatever the rule.
+enum class MeshBindRule {
+  kMeshNode,  // the mesh node's global pose in the file (FBX, X, MD5, ...)
+  kScene,     // the scene's origin: the joints are bound by their offsets alone (glTF)
+  kAtJoints,  // where the mesh's first bone held by a node puts it in the file: the offsets
+              // hold the mesh's bind (Collada's bind-shape matrix, folded in by assimp)
+};
+
 struct RawRig {
   std::string source;  // the file, as messages name it
   std::string format;  // as the reader names it; empty when it does not say
+  MeshBindRule meshBind = MeshBindRule::kMeshNode;
   // Parents before their children, the top node first; a tree.
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;

@@ -103,15 +103,38 @@ class RigRules {
     }
   }
 
-  // Bind global of a bone: the mesh node's global times the inverse offset.
+  // Where mesh m was bound, by the format's rule (RawRig::meshBind).
+  PoseValue MeshBind(size_t m) const {
+    const RawMesh& mesh = raw_.meshes[m];
+    switch (raw_.meshBind) {
+      case MeshBindRule::kScene:
+        return PoseValue::Identity();
+      case MeshBindRule::kAtJoints:
+        for (const RawBone& bone : mesh.bones) {
+          auto it = byName_.find(bone.name);
+          if (it != byName_.end()) return nodes_[it->second].fileGlobal * bone.offset;
+        }
+        break;
+      case MeshBindRule::kMeshNode:
+        break;
+    }
+    return nodes_[meshNode_[m]].fileGlobal;
+  }
+
+  // Bind global of a bone: its mesh's bind times the inverse offset, from
+  // the first mesh that has the bone.
   void ReadBinds() {
+    meshBind_.resize(raw_.meshes.size(), PoseValue::Identity());
     for (size_t m = 0; m < raw_.meshes.size(); ++m) {
       const RawMesh& mesh = raw_.meshes[m];
       const int node = meshNode_[m];
       if (node < 0 || mesh.bones.empty()) continue;
+      meshBind_[m] = MeshBind(m);
+      if (!Finite(meshBind_[m]))
+        Refuse("mesh " + Quote(mesh.name) + " has a bind that is not finite");
       for (const RawBone& bone : mesh.bones) {
         if (bind_.count(bone.name)) continue;
-        PoseValue bind = nodes_[node].fileGlobal * bone.offset.inverse(Eigen::Affine);
+        PoseValue bind = meshBind_[m] * bone.offset.inverse(Eigen::Affine);
         if (!Finite(bind))
           Refuse("bone " + Quote(bone.name) + " has an offset matrix that cannot be inverted");
         bind_.emplace(bone.name, bind);
@@ -121,8 +144,11 @@ class RigRules {
     if (bind_.empty()) {
       Refuse("no skeleton: no mesh of the file is skinned to bones");
     }
-    Note(report_, ImportRule::kBindPose,
-         std::to_string(bind_.size()) + " bones, each at mesh node x inverse(offset matrix)");
+    const char* rule = raw_.meshBind == MeshBindRule::kScene ? "inverse(offset matrix)"
+                       : raw_.meshBind == MeshBindRule::kAtJoints
+                           ? "the mesh's bind x inverse(offset matrix)"
+                           : "mesh node x inverse(offset matrix)";
+    Note(report_, ImportRule::kBindPose, std::to_string(bind_.size()) + " bones, each at " + rule);
   }
 
   void FindJoints() {
@@ -453,13 +479,22 @@ class RigRules {
     }
   }
 
+  // Where the object of mesh m on node stands in the scene: a skinned mesh
+  // at its bind, so that its envelope is bound there; its node's own pose
+  // moves it no further, as in the file.
+  PoseValue MeshPlace(int node, unsigned m) const {
+    const bool skinned = !raw_.meshes[m].bones.empty() && meshNode_[m] >= 0;
+    if (!skinned || nodes_[node].bound) return nodes_[node].sceneGlobal;
+    return meshBind_[m];
+  }
+
   void MakeNonJoint(int index) {
     Node& n = nodes_[index];
     const RawNode& r = *n.raw;
     const std::string parent = ParentObject(n.parent);
     if (r.meshes.size() == 1) {
       ObjectRecord& mesh = Add(ObjectKind::kMesh, n.object, parent);
-      mesh.placement = Placement{true, false, n.sceneGlobal};
+      mesh.placement = Placement{true, false, MeshPlace(index, r.meshes[0])};
       mesh.bindToPose = Motion(index);
       meshObjects_.emplace_back(record_.objects.size() - 1, r.meshes[0], index);
       return;
@@ -522,7 +557,9 @@ class RigRules {
         Note(report_, ImportRule::kSkippedFaces,
              Quote(name) + ": " + std::to_string(skipped) + " faces of fewer than three points");
       }
-      if (!mesh.bones.empty()) record.envelopes.push_back(Envelope(mesh, name, nodeIndex));
+      if (!mesh.bones.empty()) {
+        record.envelopes.push_back(Envelope(mesh, meshIndex, name, nodeIndex));
+      }
       record.attributes = KeptAttributes(mesh);
       ++report_.meshes;
       report_.points += record.points.size();
@@ -531,12 +568,13 @@ class RigRules {
     if (report_.meshes == 0) Refuse("no mesh with polygons");
   }
 
-  EnvelopeRecord Envelope(const RawMesh& mesh, const std::string& name, int nodeIndex) {
+  EnvelopeRecord Envelope(const RawMesh& mesh, unsigned meshIndex, const std::string& name,
+                          int nodeIndex) {
     EnvelopeRecord envelope;
-    // The bind poses are the mesh node's pose in the file times the inverse
-    // offsets: that is where the mesh was bound, also when it moves with a
-    // joint from the bind pose to the file's pose.
-    if (Motion(nodeIndex)) envelope.meshBind = nodes_[nodeIndex].fileGlobal;
+    // The bind poses are the mesh's bind times the inverse offsets: that is
+    // where the mesh was bound, also when it moves with a joint from the
+    // bind pose to the file's pose.
+    if (Motion(nodeIndex)) envelope.meshBind = meshBind_[meshIndex];
     std::map<std::string, size_t> column;
     std::vector<size_t> columnOfBone;
     std::vector<Eigen::Vector3d> deformerAt;  // at the bind pose, in deformer order
@@ -570,7 +608,7 @@ class RigRules {
       for (size_t d = 0; d < count; ++d) total += sum[p * count + d];
       if (total == 0.0) {
         // The nearest deformer takes the point, as the host's envelopes do.
-        const Eigen::Vector3d at = nodes_[nodeIndex].fileGlobal * mesh.points[p];
+        const Eigen::Vector3d at = meshBind_[meshIndex] * mesh.points[p];
         size_t nearest = 0;
         double best = INFINITY;
         for (size_t d = 0; d < count; ++d) {
@@ -629,7 +667,8 @@ class RigRules {
   const RawRig& raw_;
   size_t heldWeights_ = 0;  // the dense weights of the envelopes made so far
   std::vector<Node> nodes_;
-  std::vector<int> meshNode_;  // per mesh, the first node holding it, or -1
+  std::vector<int> meshNode_;        // per mesh, the first node holding it, or -1
+  std::vector<PoseValue> meshBind_;  // per skinned mesh, where it was bound
   std::multimap<std::string, int> byName_;
   std::map<std::string, PoseValue> bind_;
   std::vector<std::string> boneOrder_;

@@ -158,11 +158,16 @@ tinygltf::Model GltfRig::Model() const {
   model.skins.push_back(skin);
   tinygltf::Node meshNode;
   meshNode.name = meshName;
-  if (!meshTranslation.isZero(0.0)) {
-    meshNode.translation = {meshTranslation.x(), meshTranslation.y(), meshTranslation.z()};
-  }
   meshNode.mesh = 0;
   meshNode.skin = 0;
+  if (!meshPose.matrix().isIdentity(0.0)) {
+    const Eigen::Matrix4d m = (Eigen::Translation3d(meshTranslation) * meshPose).matrix();
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) meshNode.matrix.push_back(m(r, c));
+    }
+  } else if (!meshTranslation.isZero(0.0)) {
+    meshNode.translation = {meshTranslation.x(), meshTranslation.y(), meshTranslation.z()};
+  }
   model.nodes.push_back(meshNode);
   const int meshIndex = static_cast<int>(model.nodes.size() - 1);
   if (meshParent >= 0) {
@@ -181,6 +186,23 @@ std::string GltfRig::Glb() const {
     throw std::runtime_error("tinygltf could not write the rig");
   }
   return out.str();
+}
+
+GltfRig GltfRig::MovedArmature() {
+  GltfRig rig;
+  RigNode armature;
+  armature.name = "Armature";
+  armature.translation = {1, 2, 3};
+  armature.rotation = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitX());
+  rig.nodes.push_back(armature);
+  const int hip = rig.Add("Hip", 0, {0, 1, 0});
+  rig.Add("Chest.001", rig.Add("Spine.001", hip, {0, 1, 0}), {0, 1, 0});
+  rig.Add("Knee.L", rig.Add("Leg.L", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.SkinEachJoint();
+  rig.meshParent = 0;
+  rig.meshPose = Eigen::Translation3d(0.5, -1, 2) *
+                 Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitY().normalized());
+  return rig;
 }
 
 }  // namespace orvane::runner

@@ -32,9 +32,11 @@ struct GltfRig {
   std::vector<std::vector<std::pair<int, float>>> influences;
   std::string meshName = "Skin";
   int meshParent = -1;  // the node the mesh's node hangs under, -1: a root
-  // The mesh node's own translation, which glTF ignores for a skinned mesh
-  // (its points are skinned by the joints alone).
+  // The mesh node's own translation and, after it, the rest of its pose,
+  // which glTF ignores for a skinned mesh (its points are skinned by the
+  // joints alone).
   Eigen::Vector3d meshTranslation = Eigen::Vector3d::Zero();
+  Eigen::Affine3d meshPose = Eigen::Affine3d::Identity();
 
   int Add(const std::string& name, int parent, const Eigen::Vector3d& translation);
   // Points along the joints, each with one full weight to its joint.
@@ -50,6 +52,13 @@ struct GltfRig {
   tinygltf::Model Model() const;
   // The .glb file of Model().
   std::string Glb() const;
+
+  // Makes a rig of the cases below: a named builder per case.
+  // Armature (moved by (1, 2, 3), turned 90 degrees about X) -> Hip ->
+  // Spine -> Chest, Hip -> Leg -> Knee, with the mesh node under the
+  // armature at a pose of its own, and joint names holding '.': a Blender
+  // glTF export of an armature object away from the origin.
+  static GltfRig MovedArmature();
 };
 
 }  // namespace orvane::runner

@@ -383,5 +383,26 @@ TEST(RigImport, APointOfSixInfluencesKeepsAllSix) {
   EXPECT_NEAR(WeightOf(skin, last, "J0"), 10.0, 1e-4);
 }
 
+// glTF binds a skin's joints by their inverse bind matrices alone: an
+// armature moved and turned above the skeleton, and the skinned mesh
+// node's own pose, move nothing twice.
+TEST(RigImport, AGltfSkinIsBoundByItsInverseBindMatricesAloneWhateverTheMeshNodesPose) {
+  const GltfRig rig = GltfRig::MovedArmature();
+  RigImport rigImport = Import(rig);
+  EXPECT_FALSE(Fired(rigImport.report, ImportRule::kPosedFile));
+  BuildHostScene(rigImport.record, "rig.glb");
+  const std::vector<Eigen::Vector3d> points = host::DeformedPoints(host::Find("Skin"));
+  ASSERT_EQ(points.size(), rig.points.size());
+  for (size_t p = 0; p < points.size(); ++p) {
+    EXPECT_LT((points[p] - rig.points[p]).norm(), 1e-5) << "point " << p;
+  }
+  for (size_t n = 1; n < rig.nodes.size(); ++n) {
+    const XSI::CRef object = host::Find(host::LegalName(rig.nodes[n].name));
+    ASSERT_TRUE(host::Exists(object)) << rig.nodes[n].name;
+    EXPECT_LT((host::Global(object).translation() - rig.Global(n).translation()).norm(), 1e-5)
+        << rig.nodes[n].name;
+  }
+}
+
 }  // namespace
 }  // namespace orvane::runner

@@ -11,6 +11,7 @@
 #include "runner/formats/SceneFiles.h"
 #include "runner/formats/json/SceneJsonRead.h"
 #include "runner/record/HostSceneBuild.h"
+#include "runner/record/SourceFileNames.h"
 #include "runner/report/BindCheck.h"
 #include "runner/report/HtmlPage.h"
 #include "runner/report/ImportReportText.h"
@@ -88,6 +89,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
                            : ReadSceneInput(options.scene);
     SceneRecord& record = input.record;
     if (selection) record.selection = *selection;
+    ResolveFileNames(record, source);
     // The split keeps every envelope, so what the output cannot hold is
     // known now, before anything runs.
     if (!options.out.empty()) CheckOutputHolds(options.out, record, source);

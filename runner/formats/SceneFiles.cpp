@@ -26,6 +26,7 @@ std::string FormatSceneOutput(const std::string& path, const SceneRecord& source
   CheckOutputFormat(path);
   SceneRecord saved = RecordHostScene();
   CarryContent(source, saved);
+  saved.file = source.file;
   return FormatOf(path).write(saved);
 }
 

@@ -31,7 +31,8 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
 std::string FormatSceneOutput(const std::string& path);
 // The same, with what the host's scene does not hold (mesh attributes,
 // materials, cameras, lights...) carried from source, the record the scene
-// was built from (CarryContent).
+// was built from (CarryContent), and what it keeps of the rig file it was
+// read from (SourceFileRecord).
 std::string FormatSceneOutput(const std::string& path, const SceneRecord& source);
 
 }  // namespace orvane::runner

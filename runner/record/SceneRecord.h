@@ -6,7 +6,9 @@
 #pragma once
 
 #include <Eigen/Geometry>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,12 +119,30 @@ struct SelectionRecord {
   std::vector<SelectionItemRecord> items;  // in selection order
 };
 
+// What a scene keeps of the rig file it was read from, so that a writer
+// gives the file back as the file has it. Keys are full names, which the
+// split keeps: its new elements take the old ones' names.
+struct SourceFileRecord {
+  // The name an object or chain element has in the file, where the host's
+  // name differs from it.
+  std::map<std::string, std::string> fileNames;
+  // Chain roots and branch bones that the import made for the host and
+  // the file has no node for; a writer of the file's skeleton folds each
+  // into the node above it.
+  std::set<std::string> added;
+  // Metres per unit of the record's numbers, as the file states its unit
+  // (0.01 for centimetres); none: not stated. A writer of a format with a
+  // fixed unit (glTF: metres) scales by it.
+  std::optional<double> unitInMetres;
+};
+
 // A whole scene. Objects may come in any order: a parent may follow its
 // children.
 struct SceneRecord {
   std::vector<ObjectRecord> objects;
   SelectionRecord selection;
   SceneContentRecord content;  // materials, images, cameras, lights (no host holds them)
+  SourceFileRecord file;
 };
 
 // True when every entry of pose is finite: the one finite check of a pose

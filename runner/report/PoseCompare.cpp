@@ -6,9 +6,9 @@
 
 namespace orvane::runner {
 
-bool PosesDiffer(const ComparedPose& a, const ComparedPose& b) {
+bool PosesDiffer(const ComparedPose& a, const ComparedPose& b, double tolerance) {
   const double size = 1.0 + std::max(a.translation().norm(), b.translation().norm());
-  return (a.matrix() - b.matrix()).cwiseAbs().maxCoeff() > kPoseTolerance * size;
+  return (a.matrix() - b.matrix()).cwiseAbs().maxCoeff() > tolerance * size;
 }
 
 PoseOffset OffsetBetween(const std::string& name, const ComparedPose& now,

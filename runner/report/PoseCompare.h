@@ -13,8 +13,9 @@ using ComparedPose = Eigen::Transform<double, 3, Eigen::Affine>;
 // fraction of their size (1 + the larger distance from the origin).
 inline constexpr double kPoseTolerance = 1e-9;
 
-// True when a and b differ by more than kPoseTolerance of their size.
-bool PosesDiffer(const ComparedPose& a, const ComparedPose& b);
+// True when a and b differ by more than tolerance of their size (a rig
+// file's float32 numbers hold poses no closer than its own tolerance).
+bool PosesDiffer(const ComparedPose& a, const ComparedPose& b, double tolerance = kPoseTolerance);
 
 // How far an object stands from a recorded pose.
 struct PoseOffset {

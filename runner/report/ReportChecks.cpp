@@ -131,7 +131,7 @@ std::vector<MatchedDeformer> Matched(const MeshCapture& old, const MeshCapture& 
 // others that do follows the topmost of them; else a new parent, an
 // effector the command hung under its last bone, or its own offset.
 std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDeformer>& matched,
-                                                     bool posed) {
+                                                     bool posed, double tolerance) {
   auto pose = [&](const DeformerCapture& c) { return posed ? c.posed : c.rest; };
   // First which ones, each with whether the command's effector
   // re-parenting alone moved it.
@@ -140,7 +140,7 @@ std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDe
   for (const MatchedDeformer& m : matched) {
     const DeformerCapture& a = *m.old;
     const DeformerCapture& b = *m.now;
-    if (!PosesDiffer(pose(a), pose(b))) continue;
+    if (!PosesDiffer(pose(a), pose(b), tolerance)) continue;
     differing.push_back(&m);
     designed[m.name] = !a.carrier.empty() && a.carrier == b.carrier && !a.carrierUnderLastBone &&
                        b.carrierUnderLastBone;
@@ -163,7 +163,7 @@ std::vector<PosedDeformerResult> StandingDifferently(const std::vector<MatchedDe
     } else if (pr.designed) {
       pr.cause = pr.name + " hangs under " + a.carrier + ", which now hangs under " +
                  b.carrierParent + ", before under " + a.carrierParent;
-    } else if (PosesDiffer(a.rest, b.rest)) {
+    } else if (PosesDiffer(a.rest, b.rest, tolerance)) {
       pr.cause = DescribeOffset(OffsetBetween(pr.name, b.rest, a.rest)) +
                  " stands elsewhere at rest than before the split";
     } else {
@@ -248,7 +248,7 @@ class MeshCheck {
       r.findings.push_back({Verdict::Pass, restLine + stood});
     } else {
       r.rest.verdict = Verdict::Fail;
-      r.restDeformers = StandingDifferently(matched, false);
+      r.restDeformers = StandingDifferently(matched, false, moveTolerance_);
       const std::string why = Causes(r.restDeformers);
       Fail(r.findings, old.name + ": " + restLine + ", " + Plural(r.rest.movingPoints, "point") +
                            " move" + stood + (why.empty() ? "" : ": " + why) + causes);
@@ -350,7 +350,7 @@ class MeshCheck {
                   const std::vector<std::vector<size_t>>& matches,
                   const std::vector<MatchedDeformer>& matched, const std::vector<bool>& moving,
                   MeshResult& r, const std::string& stood, const std::string& causes) {
-    r.posedDeformers = StandingDifferently(matched, true);
+    r.posedDeformers = StandingDifferently(matched, true, moveTolerance_);
     std::map<std::string, bool> designed;
     for (const PosedDeformerResult& pr : r.posedDeformers) designed[pr.name] = pr.designed;
     const bool allDesigned = std::all_of(designed.begin(), designed.end(),

@@ -3,6 +3,7 @@
 #include <assimp/commonMetaData.h>
 #include <assimp/scene.h>
 
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
@@ -138,6 +139,15 @@ RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSys
   // assimp names its readers "glTF2 Importer", "Collada Importer", ...
   if (raw.format.rfind("glTF", 0) == 0) raw.meshBind = MeshBindRule::kScene;
   if (raw.format.rfind("Collada", 0) == 0) raw.meshBind = MeshBindRule::kAtJoints;
+  // FBX states its unit in centimetres, and assimp keeps the file's
+  // numbers; Collada's unit assimp puts on the top node itself.
+  if (raw.format.rfind("Autodesk FBX", 0) == 0) {
+    for (const RawStatedValue& v : raw.stated) {
+      if (v.key == "UnitScaleFactor" && std::isfinite(v.value) && v.value > 0.0) {
+        raw.unitInMetres = v.value / 100.0;
+      }
+    }
+  }
   return raw;
 }
 

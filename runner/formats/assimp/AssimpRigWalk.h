@@ -16,9 +16,9 @@ namespace orvane::runner {
 // The raw rig of scene: every node, parents first in assimp's depth-first
 // order, with its name, local transform and meshes; every mesh with its
 // points, faces and bones (offset matrix, weights as assimp gives them);
-// the source format, the rule by which that format binds its meshes, and
-// the numbers the file states in its metadata (integers, floats and
-// doubles). source names the file. Checks nothing
+// the source format, the rule by which that format binds its meshes, its
+// unit when assimp leaves the numbers in it (FBX), and the numbers the file
+// states in its metadata (integers, floats and doubles). source names the file. Checks nothing
 // and fails on nothing: numbers that are not finite and indices past their
 // arrays are handed on for the rules to refuse. The walk keeps its own
 // stack, so a tree as deep as the file makes it is walked without

@@ -28,6 +28,8 @@ constexpr unsigned kSteps = aiProcess_ValidateDataStructure;
 void Configure(Assimp::Importer& importer) {
   // Joints parent joints, without helper nodes for FBX pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  // Collada nodes keep the names the file gives them, not <armature>_<bone>.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
 }
 
 // The scene assimp read, or the refusal of its reader with its cause.

@@ -12,6 +12,7 @@
 #include "runner/formats/gltf/GltfAccessors.h"
 #include "runner/formats/gltf/GltfContent.h"
 #include "runner/formats/gltf/GltfMeshAttributes.h"
+#include "runner/record/FileSkeleton.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {
@@ -20,7 +21,8 @@ namespace {
 
 class GltfBuilder {
  public:
-  explicit GltfBuilder(const SceneRecord& record) : record_(record) {
+  explicit GltfBuilder(const SceneRecord& record)
+      : record_(record), folded_(FoldedIntoParent(record)) {
     model_.asset.version = "2.0";
     model_.asset.generator = "orvane";
     model_.buffers.emplace_back();
@@ -90,7 +92,12 @@ class GltfBuilder {
     }
     const PoseValue& parentGlobal = global_.at(StandIn(parent));
     const PoseValue local = parentGlobal.inverse(Eigen::Affine) * placement.pose;
-    const int node = AddNode(name, it->second, local);
+    if (folded_.count(fullName)) {
+      // No node of the file: what stands below hangs under its parent.
+      standIn_[fullName] = StandIn(parent);
+      return -1;
+    }
+    const int node = AddNode(FileNameOf(record_, fullName, name), it->second, local);
     index_[fullName] = node;
     global_[fullName] = placement.pose;
     return node;
@@ -192,7 +199,7 @@ class GltfBuilder {
     const EnvelopeRecord& envelope = envelopes[0];
     const PoseValue meshBind = envelope.meshBind ? *envelope.meshBind : object.placement.pose;
     tinygltf::Skin skin;
-    skin.name = object.name;
+    skin.name = FileNameOf(record_, fullName, object.name);
     std::vector<float> inverseBinds;
     for (size_t d = 0; d < envelope.deformers.size(); ++d) {
       const std::string& name = envelope.deformers[d];
@@ -209,7 +216,7 @@ class GltfBuilder {
     skin.inverseBindMatrices =
         AddAccessor(model_, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
     model_.skins.push_back(skin);
-    const int node = AddNode(object.name, -1, PoseValue::Identity());
+    const int node = AddNode(skin.name, -1, PoseValue::Identity());
     // The points stand where the mesh was bound, so that the identity
     // node and the inverse bind matrices agree with any reader's view.
     model_.nodes[node].mesh = AddPrimitive(object.mesh, &envelope, fullName, meshBind);
@@ -217,6 +224,7 @@ class GltfBuilder {
   }
 
   const SceneRecord& record_;
+  const std::set<std::string> folded_;  // objects and elements that have no node of their own
   tinygltf::Model model_;
   int top_ = -1;
   std::map<std::string, std::string> standIn_;  // skinned meshes: the object standing for them
@@ -228,7 +236,8 @@ class GltfBuilder {
 
 std::string WriteGltf(const SceneRecord& record, bool binary) {
   if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
-  tinygltf::Model model = GltfBuilder(record).Build();
+  const SceneRecord metres = InMetres(record);
+  tinygltf::Model model = GltfBuilder(metres).Build();
   std::ostringstream out;
   tinygltf::TinyGLTF writer;
   if (!writer.WriteGltfSceneToStream(&model, out, !binary, binary)) {

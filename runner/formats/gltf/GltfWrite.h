@@ -16,8 +16,12 @@ inline constexpr const char* kGltfTopNode = kSceneRootName;
 // The glTF file of record, which must give every object and chain element
 // its global pose (as RecordHostScene does). One node per model, null, mesh
 // and chain element, under kGltfTopNode, with local translation, rotation
-// and scale (a matrix where a pose holds shear); names kept; an effector
-// under its chain's root is written under the chain's last bone. A mesh
+// and scale (a matrix where a pose holds shear); an effector under its
+// chain's root is written under the chain's last bone. A record read from
+// a rig file is written as that file's skeleton (FileSkeleton.h): in
+// metres, each node under the file's name, and the chain roots and branch
+// bones the import made left out, what stood below them hung under the
+// node above at its global pose. A mesh
 // without an envelope is triangulated (fans) on its node. An enveloped mesh
 // stands on a root node of its own, as glTF asks of skinned meshes, with
 // one skin: its joints the envelope's deformers, inverse bind matrices

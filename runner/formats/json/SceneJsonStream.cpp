@@ -7,6 +7,7 @@
 #include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/SceneJsonParts.h"
+#include "runner/formats/json/SourceFileJson.h"
 #include "runner/formats/json/WeightRowJson.h"
 
 namespace orvane::runner {
@@ -99,6 +100,7 @@ class SceneStream : public JsonStreamHooks {
     if (const Json* content = Member(doc, "content")) {
       record_.content = ReadContentJson(*content, source_);
     }
+    if (const Json* file = Member(doc, "file")) record_.file = ReadSourceFile(*file, source_);
     return std::move(record_);
   }
 

@@ -6,6 +6,7 @@
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonRead.h"
+#include "runner/formats/json/SourceFileJson.h"
 #include "runner/formats/json/WeightRowJson.h"
 #include "runner/record/NameCheck.h"
 
@@ -166,6 +167,7 @@ std::string WriteSceneText(const SceneRecord& record) {
            {"objects", StreamedPlaceholder(0)},
            {"selection", WriteSelection(record.selection)}};
   if (!EmptyContent(record.content)) doc["content"] = WriteContentJson(record.content);
+  if (!SourceFileEmpty(record.file)) doc["file"] = WriteSourceFile(record.file);
   std::string text;
   LayOutJson(doc, objects, 0, 0, text);
   text += '\n';

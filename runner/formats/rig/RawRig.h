@@ -6,6 +6,7 @@
 // format.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct RawRig {
   std::string source;  // the file, as messages name it
   std::string format;  // as the reader names it; empty when it does not say
   MeshBindRule meshBind = MeshBindRule::kMeshNode;
+  // Metres per unit of the file's numbers, as the file states its unit
+  // (FBX's unit scale: 0.01 for centimetres); none when the reader has
+  // already put the numbers in metres or the file states no unit.
+  std::optional<double> unitInMetres;
   // Parents before their children, the top node first; a tree.
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;

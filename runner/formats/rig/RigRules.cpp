@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -350,6 +351,7 @@ class RigRules {
   std::string TakeName(const std::string& wanted, const char* defaultName) {
     std::string name = HostName(wanted, defaultName);
     if (!wanted.empty() && name != wanted) {
+      record_.file.fileNames.emplace(name, wanted);
       Note(report_, ImportRule::kRename, Quote(wanted) + " -> " + Quote(name));
     }
     return name;
@@ -391,6 +393,7 @@ class RigRules {
   void MakeChain(int start, int first, const std::string& parent, bool branch,
                  std::vector<PendingChain>& branches) {
     ObjectRecord& chain = Add(ObjectKind::kChain, HostName("", "root"), parent);
+    record_.file.added.insert(chain.name);
     const size_t index = record_.objects.size() - 1;
     chain.bindToPose = Motion(start);
     chain.chain.is3D = true;
@@ -398,7 +401,11 @@ class RigRules {
     if (branch) {
       // The first bone runs from the branching joint to the child; it is
       // no joint of the file and moves as the branching joint does.
-      chain.chain.bones.push_back(ElementRecord{HostName("", "bone"), {}, {}, {}, Motion(start)});
+      ElementRecord link;
+      link.name = HostName("", "bone");
+      record_.file.added.insert(link.name);
+      link.bindToPose = Motion(start);
+      chain.chain.bones.push_back(link);
     }
     int joint = first;
     while (true) {
@@ -409,6 +416,8 @@ class RigRules {
         ElementRecord effector;
         effector.name = n.object;
         effector.bindToPose = Motion(joint);
+        // Under the last bone, as the file's joint turns with its parent.
+        effector.parent = record_.objects[index].chain.bones.back().name;
         record_.objects[index].chain.effector = effector;
         if (n.weighted) {
           Note(report_, ImportRule::kLeafWeights,
@@ -452,7 +461,8 @@ class RigRules {
       Node& n = nodes_[i];
       if (IsSceneRoot(i) || (n.joint && n.owner != static_cast<int>(i))) continue;
       const char* kind = n.joint ? "bone" : n.raw->meshes.size() == 1 ? "polymsh" : "null";
-      n.object = TakeName(n.joint ? NameOf(n.elementName) : n.raw->name, kind);
+      const std::string& wanted = n.joint ? NameOf(n.elementName) : n.raw->name;
+      n.object = TakeName(wanted, kind);
     }
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
@@ -658,6 +668,16 @@ class RigRules {
       const std::string value = entry->whole ? std::to_string(static_cast<long long>(entry->value))
                                              : std::to_string(entry->value);
       stated += (stated.empty() ? "" : ", ") + std::string(key) + " " + value;
+    }
+    record_.file.unitInMetres = raw_.unitInMetres;
+    if (raw_.unitInMetres) {
+      char unit[160];
+      std::snprintf(unit, sizeof unit,
+                    "; the scene keeps the file's numbers, a unit of %g m, and glTF is written "
+                    "in metres (x %g); nothing turned",
+                    *raw_.unitInMetres, *raw_.unitInMetres);
+      Note(report_, ImportRule::kUnitsAndAxes, stated + unit);
+      return;
     }
     Note(report_, ImportRule::kUnitsAndAxes,
          stated.empty() ? "the file states no unit or axis; kept as they are"

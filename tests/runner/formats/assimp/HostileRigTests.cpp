@@ -61,11 +61,12 @@ class HostileRig : public ::testing::Test {
     int code;
     std::string out, err;
   };
-  static Run Split(const std::string& in, const std::string& out, const std::string& select) {
+  static Run Split(const std::string& in, const std::string& out, const std::string& select,
+                   const char* module = ORVANE_MODULE_PATH) {
     SplitOptions options;
     options.scene = in;
     options.out = out;
-    options.module = ORVANE_MODULE_PATH;
+    options.module = module;
     if (!select.empty()) options.selection.nodes = {select};
     std::ostringstream report, errors;
     const int code = RunSplit(options, report, errors);
@@ -101,7 +102,13 @@ TEST_F(HostileRig, AMeshUnderItsOwnJointFailsWithThatCause) {
   rig.SkinEachJoint();
   rig.meshParent = 1;
   WriteFileAtomically(Path("under-joint.glb"), rig.Glb());
-  Run run = Split(Path("under-joint.glb"), Path("out.glb"), "B");
+  // The real split changes nothing the mesh shows: the effector already
+  // hangs under the last bone, and glTF skins the mesh by its joints alone.
+  Run clean = Split(Path("under-joint.glb"), Path("clean.glb"), "B");
+  EXPECT_EQ(clean.code, kExitOk) << clean.out << clean.err;
+  // A split that then turns the new B by half a degree moves the mesh
+  // with it as well as by its envelope: that is its FAIL's cause.
+  Run run = Split(Path("under-joint.glb"), Path("out.glb"), "B", ORVANE_TURN_MODULE_PATH);
   EXPECT_EQ(run.code, kExitFailed) << run.out << run.err;
   const std::string cause =
       "because Skin hangs under B, one of its own deformers, so it moves with it as well as by "

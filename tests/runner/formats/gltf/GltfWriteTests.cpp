@@ -48,10 +48,20 @@ void Split(const std::string& in, const std::string& select, const std::string& 
   }
 }
 
+// facts with their points in metres, of a file whose unit is metres.
+RigFacts InMetres(RigFacts facts, double metres) {
+  for (auto& [mesh, points] : facts.points) {
+    for (Eigen::Vector3d& p : points) p *= metres;
+    facts.size[mesh] *= metres;
+  }
+  return facts;
+}
+
 struct FileCase {
   const char* file;    // under the test models
   const char* select;  // a bone to split at; "" where none can be split
   const char* name;    // of the written files
+  double metres;       // per unit of the file's numbers: glTF is written in metres
 };
 
 void PrintTo(const FileCase& c, std::ostream* out) { *out << c.file; }
@@ -62,7 +72,7 @@ TEST_P(RealFile, ImportsSplitsAndExportsKeepingNamesParentsWeightsAndPoints) {
   const FileCase& c = GetParam();
   const std::string in = kModels + "/" + c.file;
   const std::string out = kWork + "/" + c.name + "-split.glb";
-  const RigFacts source = FactsOf(in);
+  const RigFacts source = InMetres(FactsOf(in), c.metres);
   EXPECT_FALSE(source.parents.empty());
   Split(in, c.select, out);
   ExpectSameRig(source, FactsOf(out));
@@ -70,10 +80,11 @@ TEST_P(RealFile, ImportsSplitsAndExportsKeepingNamesParentsWeightsAndPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     AssimpTestModels, RealFile,
-    testing::Values(FileCase{"FBX/huesitos.fbx", "Bone_002", "huesitos"},
-                    FileCase{"glTF2/simple_skin/simple_skin.gltf", "", "simple_skin"},
-                    FileCase{"X/anim_test.x", "", "anim_test"},
-                    FileCase{"MD5/SimpleCube.md5mesh", "", "SimpleCube"}),
+    // huesitos.fbx states centimetres (UnitScaleFactor 1).
+    testing::Values(FileCase{"FBX/huesitos.fbx", "Bone_002", "huesitos", 0.01},
+                    FileCase{"glTF2/simple_skin/simple_skin.gltf", "", "simple_skin", 1.0},
+                    FileCase{"X/anim_test.x", "", "anim_test", 1.0},
+                    FileCase{"MD5/SimpleCube.md5mesh", "", "SimpleCube", 1.0}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(GltfWrite, HuesitosSplitsBelowItsBranchingJoint) {
@@ -333,7 +344,8 @@ TEST(GltfWrite, SceneFileToGltfToSceneFileKeepsTheRig) {
 
 TEST(GltfWrite, FbxToSceneFileToGltfKeepsTheRig) {
   const std::string json = kWork + "/huesitos.json", glb = kWork + "/huesitos-from-json.glb";
-  const RigFacts source = FactsOf(kModels + "/FBX/huesitos.fbx");
+  // The scene file keeps the FBX's centimetres, the glTF is in metres.
+  const RigFacts source = InMetres(FactsOf(kModels + "/FBX/huesitos.fbx"), 0.01);
   Split(kModels + "/FBX/huesitos.fbx", "", json);
   Split(json, "Bone_002", glb);
   ExpectSameRig(source, FactsOf(glb));

@@ -41,6 +41,8 @@ struct StatedFields {
 };
 struct RigFields {
   std::string source, format;
+  MeshBindRule meshBind;
+  std::optional<double> unitInMetres;
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;
   std::vector<RawStatedValue> stated;
@@ -410,6 +412,9 @@ std::string WriteRawRigBytes(const RawRig& raw) {
   Writer out;
   out.Put(raw.source);
   out.Put(raw.format);
+  out.Put(static_cast<int>(raw.meshBind));
+  out.Put(raw.unitInMetres.has_value());
+  out.Put(raw.unitInMetres.value_or(0.0));
   out.Put(raw.nodes);
   out.Put(raw.meshes);
   out.Put(raw.stated);
@@ -424,6 +429,17 @@ RawRig ReadRawRigBytes(const std::string& bytes, const std::string& source) {
   RawRig raw;
   in.Get(raw.source);
   in.Get(raw.format);
+  int meshBind = 0;
+  in.Get(meshBind);
+  if (meshBind < 0 || meshBind > static_cast<int>(MeshBindRule::kAtJoints)) {
+    Fail(source, "the imported rig's bytes hold an unknown bind rule");
+  }
+  raw.meshBind = static_cast<MeshBindRule>(meshBind);
+  bool unit = false;
+  double metres = 0.0;
+  in.Get(unit);
+  in.Get(metres);
+  if (unit) raw.unitInMetres = metres;
   in.Get(raw.nodes);
   in.Get(raw.meshes);
   in.Get(raw.stated);

@@ -59,10 +59,24 @@ SceneRecord InMetres(const SceneRecord& record) {
     for (ElementRecord& b : o.chain.bones) Scale(b, s);
     Scale(o.chain.effector, s);
     for (Eigen::Vector3d& p : o.mesh.points) p *= s;
+    for (MorphTargetRecord& t : o.mesh.attributes.morphTargets) {
+      for (Eigen::Vector3d& p : t.positions) p *= s;
+    }
     for (EnvelopeRecord& e : o.mesh.envelopes) {
       for (PoseValue& b : e.bind) Scale(b, s);
       if (e.meshBind) Scale(*e.meshBind, s);
     }
+  }
+  for (CameraRecord& c : out.content.cameras) {
+    c.offset.translation() *= s;
+    c.znear *= s;
+    c.zfar *= s;
+    c.xmag *= s;
+    c.ymag *= s;
+  }
+  for (LightRecord& l : out.content.lights) {
+    l.offset.translation() *= s;
+    l.range *= s;
   }
   out.file.unitInMetres = 1.0;
   return out;

@@ -27,7 +27,8 @@ const std::string& FileNameOf(const SceneRecord& record, const std::string& full
 std::set<std::string> FoldedIntoParent(const SceneRecord& record);
 
 // A copy of record with every length in metres: every translation, point,
-// chain joint, bone length and bind pose scaled by record.file.unitInMetres
+// morph target offset, chain joint, bone length, bind pose and camera and
+// light distance scaled by record.file.unitInMetres
 // (a uniform scale about the origin, so that every pose keeps its rotation
 // and scale and every skin deforms as before, scaled); the record itself
 // when it states no unit. The copy's file.unitInMetres is 1. Linear in the

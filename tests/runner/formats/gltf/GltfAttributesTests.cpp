@@ -402,8 +402,10 @@ TEST(CarriedAttributes, AnFbxFilesCornersComeBackAsSharedVerticesWithTheirNormal
   }
   aiMatrix3x3 normalMatrix(global);
   normalMatrix.Inverse().Transpose();
+  // The file states centimetres; glTF is written in metres.
+  const ai_real metres = 0.01f;
   for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-    const aiVector3D at = global * mesh.mVertices[v];
+    const aiVector3D at = metres * (global * mesh.mVertices[v]);
     aiVector3D n = normalMatrix * mesh.mNormals[v];
     n.Normalize();
     const aiVector3D& uv = mesh.mTextureCoords[0][v];

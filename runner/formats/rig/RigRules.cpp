@@ -218,8 +218,11 @@ class RigRules {
 
   void CheckScales() {
     for (const Node& n : nodes_) {
-      if (!n.joint) continue;
-      const PoseValue parent = n.parent >= 0 ? nodes_[n.parent].sceneGlobal : PoseValue::Identity();
+      // A chain stands in the scene by global poses, so the scale between
+      // a skeleton's top joint and the nodes above it is theirs: only the
+      // scale between two joints would be lost.
+      if (!n.joint || n.parent < 0 || !nodes_[n.parent].joint) continue;
+      const PoseValue parent = nodes_[n.parent].sceneGlobal;
       CheckScale(n.raw->name, (parent.inverse(Eigen::Affine) * n.sceneGlobal).linear());
     }
     // A bone of no node becomes a null at its bind pose under the scene root,

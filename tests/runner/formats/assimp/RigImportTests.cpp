@@ -249,15 +249,16 @@ TEST(RigImport, RigsThatCannotBeBuiltAreRefusedWithAMessage) {
     std::function<void(GltfRig&)> make;
     const char* message;
   } cases[] = {
-      // A joint with a non-uniform scale of its own.
+      // A joint with a non-uniform scale of its own, below another joint.
       {"joint scale",
        [](GltfRig& rig) {
          int a = rig.Add("A", -1, {0, 0, 0});
-         rig.nodes[a].scale = {1, 3, 1};
-         rig.Add("B", a, {0, 1, 0});
+         int b = rig.Add("B", a, {0, 1, 0});
+         rig.nodes[b].scale = {1, 3, 1};
+         rig.Add("C", b, {0, 1, 0});
          rig.SkinEachJoint();
        },
-       "rig.glb: joint \"A\" has a non-uniform scale"},
+       "rig.glb: joint \"B\" has a non-uniform scale"},
       // Bones are found by name: two nodes of one bone's name.
       {"ambiguous names",
        [](GltfRig& rig) {
@@ -402,6 +403,25 @@ TEST(RigImport, AGltfSkinIsBoundByItsInverseBindMatricesAloneWhateverTheMeshNode
     EXPECT_LT((host::Global(object).translation() - rig.Global(n).translation()).norm(), 1e-5)
         << rig.nodes[n].name;
   }
+}
+
+// Armature -> A (scale 1, 3, 1) -> B -> C: the top joint's scale is the
+// chain's place in the scene, which the chain holds by global poses; the
+// scene deforms as the file does at rest.
+TEST(RigImport, ANonUniformScaleOnTheTopJointIsKeptByTheBindPoses) {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  rig.nodes[a].scale = {1, 3, 1};
+  rig.Add("C", rig.Add("B", a, {0, 1, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  RigImport rigImport = Import(rig);
+  BuildHostScene(rigImport.record, "rig.glb");
+  const std::vector<Eigen::Vector3d> points = host::DeformedPoints(host::Find("Skin"));
+  ASSERT_EQ(points.size(), rig.points.size());
+  for (size_t p = 0; p < points.size(); ++p) {
+    EXPECT_LT((points[p] - rig.points[p]).norm(), 1e-5) << "point " << p;
+  }
+  EXPECT_LT((host::Global(host::Find("C")).translation() - Eigen::Vector3d(0, 6, 0)).norm(), 1e-5);
 }
 
 }  // namespace

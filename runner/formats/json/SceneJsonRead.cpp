@@ -289,7 +289,8 @@ SelectionRecord ReadSelection(const Json& value, const std::string& source) {
 }
 
 void CheckSceneDocument(const Json& doc, const std::string& source) {
-  CheckObject(doc, source, "the scene file", {"orvaneScene", "objects", "selection", "content", "file"});
+  CheckObject(doc, source, "the scene file",
+              {"orvaneScene", "objects", "selection", "content", "file"});
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() < kOldestSceneFormatVersion ||
       version.get<long long>() > kSceneFormatVersion) {

@@ -188,6 +188,16 @@ std::string GltfRig::Glb() const {
   return out.str();
 }
 
+GltfRig GltfRig::Branch() {
+  GltfRig rig;
+  int hip = rig.Add("Hip", -1, {0, 1, 0});
+  int spine = rig.Add("Spine", hip, {0, 1, 0});
+  rig.Add("Neck", rig.Add("Chest", spine, {0, 1, 0}), {0, 0.5, 0});
+  rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
 GltfRig GltfRig::MovedArmature() {
   GltfRig rig;
   RigNode armature;
@@ -197,7 +207,8 @@ GltfRig GltfRig::MovedArmature() {
   rig.nodes.push_back(armature);
   const int hip = rig.Add("Hip", 0, {0, 1, 0});
   rig.Add("Chest.001", rig.Add("Spine.001", hip, {0, 1, 0}), {0, 1, 0});
-  rig.Add("Knee.L", rig.Add("Leg.L", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.Add("Foot.L", rig.Add("Knee.L", rig.Add("Leg.L", hip, {0.3, -0.5, 0}), {0, -0.5, 0}),
+          {0, -0.4, 0.1});
   rig.SkinEachJoint();
   rig.meshParent = 0;
   rig.meshPose = Eigen::Translation3d(0.5, -1, 2) *

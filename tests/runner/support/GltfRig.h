@@ -55,10 +55,13 @@ struct GltfRig {
 
   // Makes a rig of the cases below: a named builder per case.
   // Armature (moved by (1, 2, 3), turned 90 degrees about X) -> Hip ->
-  // Spine -> Chest, Hip -> Leg -> Knee, with the mesh node under the
-  // armature at a pose of its own, and joint names holding '.': a Blender
-  // glTF export of an armature object away from the origin.
+  // Spine.001 -> Chest.001, Hip -> Leg.L -> Knee.L -> Foot.L, with the mesh
+  // node under the armature at a pose of its own, and joint names holding
+  // '.': a Blender glTF export of an armature object away from the origin.
   static GltfRig MovedArmature();
+  // Hip -> Spine -> Chest -> Neck, Hip -> Leg -> Knee: a branch at the hip,
+  // every joint skinned.
+  static GltfRig Branch();
 };
 
 }  // namespace orvane::runner

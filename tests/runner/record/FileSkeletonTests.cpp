@@ -1,0 +1,178 @@
+// A rig file converted and split through the runner comes back as the
+// file's own skeleton plus the split, read back with tinygltf and judged by
+// the glTF specification's skinning in double precision against the source
+// file, at rest and in a pose given to the joints by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "runner/cli/ConvertCommand.h"
+#include "runner/cli/SplitCommand.h"
+#include "runner/common/Files.h"
+#include "runner/record/FileSkeleton.h"
+#include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/GltfSkinning.h"
+
+namespace orvane::runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWork = std::string(ORVANE_RIG_WORK) + "/file-skeleton";
+
+std::string Write(const std::string& name, const GltfRig& rig) {
+  fs::create_directories(kWork);
+  const std::string path = kWork + "/" + name + ".glb";
+  WriteFileAtomically(path, rig.Glb());
+  return path;
+}
+
+void Convert(const std::string& in, const std::string& out) {
+  ConvertOptions options;
+  options.in = in;
+  options.out = out;
+  options.force = true;
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunConvert(options, report, errors), kExitOk) << report.str() << errors.str();
+}
+
+void Split(const std::string& in, const std::string& select, const std::string& out) {
+  SplitOptions options;
+  options.scene = in;
+  options.out = out;
+  options.force = true;
+  options.module = ORVANE_MODULE_PATH;
+  options.selection.nodes = {select};
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  EXPECT_NE(report.str().find("All checks passed"), std::string::npos) << report.str();
+  EXPECT_EQ(report.str().find("NOTE:"), std::string::npos) << report.str();
+}
+
+// A pose by joint name, the same whatever frames the joints have.
+JointTurns PoseOf(const std::vector<std::string>& joints) {
+  JointTurns turns;
+  double angle = 0.3;
+  for (const std::string& joint : joints) {
+    turns[joint] = Eigen::AngleAxisd(angle, Eigen::Vector3d(1, 2, 3).normalized()).matrix();
+    angle += 0.25;
+  }
+  return turns;
+}
+
+void ExpectSameDeformation(const std::string& source, const std::string& written,
+                           const JointTurns& turns, const char* when) {
+  const GltfSkinnedFile a = SkinGltfFile(source, turns), b = SkinGltfFile(written, turns);
+  ASSERT_EQ(a.points.size(), b.points.size()) << when;
+  for (const auto& [mesh, points] : a.points) {
+    auto it = b.points.find(mesh);
+    ASSERT_NE(it, b.points.end()) << when << ": " << mesh;
+    ASSERT_EQ(points.size(), it->second.size()) << when << ": " << mesh;
+    const double limit = 1e-6 * SizeOf(points);
+    for (size_t p = 0; p < points.size(); ++p) {
+      EXPECT_LE((points[p] - it->second[p]).norm(), limit)
+          << when << ": " << mesh << " point " << p;
+    }
+  }
+}
+
+// The nodes that are no skinned mesh, by name with their parents' names, a
+// top node of the written file's holding the scene root's objects standing
+// for the roots.
+std::set<std::pair<std::string, std::string>> Skeleton(const std::string& path) {
+  const GltfSkinnedFile file = SkinGltfFile(path);
+  std::set<std::pair<std::string, std::string>> nodes;
+  const bool top =
+      file.nodes.size() > 0 && file.nodes[0].name == "Scene_Root" && file.nodes[0].parent.empty();
+  for (const GltfNodeFacts& n : file.nodes) {
+    if (n.skinned || (top && n.name == "Scene_Root" && n.parent.empty())) continue;
+    nodes.emplace(n.name, top && n.parent == "Scene_Root" ? "" : n.parent);
+  }
+  return nodes;
+}
+
+struct FaithfulCase {
+  const char* name;
+  std::function<GltfRig()> make;
+  const char* split;               // a joint by its name in the file
+  std::vector<std::string> posed;  // joints the pose turns
+};
+
+class FaithfulGltf : public testing::TestWithParam<FaithfulCase> {};
+
+// Convert and split: the file's nodes, names and parents, plus two per
+// split; the same deformation at rest and posed.
+TEST_P(FaithfulGltf, ConvertAndSplitComeBackAsTheFileDeformedAsTheFileIs) {
+  const FaithfulCase& c = GetParam();
+  const std::string source = Write(std::string(c.name) + "-source", c.make());
+  const std::string converted = kWork + "/" + c.name + "-converted.glb";
+  const std::string split = kWork + "/" + c.name + "-split.glb";
+  Convert(source, converted);
+  Split(source, c.split, split);
+  const auto skeleton = Skeleton(source);
+  EXPECT_EQ(Skeleton(converted), skeleton);
+  // The split adds the upper chain's new effector and the lower chain's
+  // root between the split joint and the next: with them taken out, what
+  // hung below them hangs under the split joint again.
+  std::map<std::string, std::string> parentOf;
+  for (const auto& [name, parent] : Skeleton(split)) parentOf[name] = parent;
+  std::set<std::string> names;
+  for (const auto& node : skeleton) names.insert(node.first);
+  std::set<std::pair<std::string, std::string>> folded;
+  size_t added = 0;
+  for (const auto& [name, parent] : parentOf) {
+    if (!names.count(name)) {
+      ++added;
+      continue;
+    }
+    std::string up = parent;
+    while (!up.empty() && !names.count(up)) up = parentOf.at(up);
+    folded.emplace(name, up);
+  }
+  EXPECT_EQ(added, 2u);
+  EXPECT_EQ(folded, skeleton);
+  for (const std::string& written : {converted, split}) {
+    ExpectSameDeformation(source, written, {}, "at rest");
+    ExpectSameDeformation(source, written, PoseOf(c.posed), "posed");
+  }
+  // A convert of a convert gives the same file back.
+  const std::string again = kWork + "/" + c.name + "-again.glb";
+  Convert(converted, again);
+  EXPECT_EQ(Skeleton(again), skeleton);
+  ExpectSameDeformation(source, again, PoseOf(c.posed), "posed, converted twice");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
+                         testing::Values(
+                             // An armature moved and turned above the skeleton, the skinned mesh
+                             // node with a pose of its own, names holding '.'.
+                             FaithfulCase{"moved-armature",
+                                          &GltfRig::MovedArmature,
+                                          "Leg.L",
+                                          {"Hip", "Spine.001", "Leg.L", "Knee.L"}},
+                             // A branch: the chain continues through the spine, the leg branches.
+                             FaithfulCase{
+                                 "branch", &GltfRig::Branch, "Spine", {"Hip", "Spine", "Leg"}}),
+                         [](const testing::TestParamInfo<FaithfulCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (ch == '-') ch = '_';
+                           }
+                           return name;
+                         });
+
+// huesitos.fbx split at each of its bones, selected by the file's names:
+// the import deforms as the file does, so no split gives a NOTE.
+TEST(FileSkeleton, HuesitosSplitsAtEveryBoneWithoutANote) {
+  const std::string in = std::string(ORVANE_ASSIMP_MODELS) + "/FBX/huesitos.fbx";
+  for (const char* bone :
+       {"Bone", "Bone.001", "Bone.002", "Bone.003", "Bone.004", "Bone.005", "Bone.007"}) {
+    Split(in, bone, kWork + "/huesitos-" + bone + ".glb");
+  }
+}
+
+}  // namespace
+}  // namespace orvane::runner

@@ -2,6 +2,8 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -55,6 +57,45 @@ KeptRecord Without(const tinygltf::ExtensionMap& extensions, const tinygltf::Val
   tinygltf::ExtensionMap rest = extensions;
   rest.erase(dropped);
   return KeptRead(extras, rest);
+}
+
+// How deeply the glTF library may find the document nested: it reads
+// values by recursion, and a hostile file nested deeper would overflow its
+// stack. Real files nest about ten levels.
+constexpr size_t kMaxGltfDepth = 64;
+
+// The deepest nesting of arrays and objects in JSON text, strings skipped.
+// Linear in the text.
+size_t Depth(const char* text, size_t size) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// The JSON text of a glTF file: the whole of a .gltf, the first chunk of a
+// .glb (its length as the header gives it, within the file).
+std::pair<const char*, size_t> JsonOf(const std::string& bytes, bool binary) {
+  if (!binary) return {bytes.data(), bytes.size()};
+  if (bytes.size() < 20) return {bytes.data(), 0};
+  uint32_t length = 0;
+  std::memcpy(&length, bytes.data() + 12, sizeof length);
+  return {bytes.data() + 20, std::min<size_t>(length, bytes.size() - 20)};
 }
 
 class SourceReader {
@@ -260,6 +301,14 @@ void ReadGltfSource(const std::string& path, SceneRecord& record,
   const std::string bytes = ReadTextFile(path);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+  const auto [json, jsonSize] = JsonOf(bytes, binary);
+  if (Depth(json, jsonSize) > kMaxGltfDepth) {
+    notCarried.push_back(
+        "the glTF file's extras, extensions and other scenes: its document "
+        "nests deeper than " +
+        std::to_string(kMaxGltfDepth) + " levels, and is not read for them");
+    return;
+  }
   const bool read = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning, data,
                                                          static_cast<unsigned>(bytes.size()), "")
                            : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),

@@ -20,8 +20,9 @@ namespace orvane::runner {
 // adds for primitives without one is taken out again); the cameras and
 // lights of nodes, replacing those assimp gave, with the file's own values.
 // What is still not kept is appended to notCarried with counts. A file the
-// glTF library cannot read adds one line there and changes nothing. Linear
-// in the file.
+// glTF library cannot read, or whose document nests deeper than 64 levels
+// (the library reads by recursion), adds one line there and changes
+// nothing. Linear in the file.
 void ReadGltfSource(const std::string& path, SceneRecord& record,
                     std::vector<std::string>& notCarried);
 

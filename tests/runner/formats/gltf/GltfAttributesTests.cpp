@@ -267,6 +267,12 @@ void ExpectSameNodesContent(const tinygltf::Model& source, const tinygltf::Model
   }
 }
 
+tinygltf::Value Json(const std::string& key, tinygltf::Value value) {
+  tinygltf::Value::Object object;
+  object[key] = std::move(value);
+  return tinygltf::Value(object);
+}
+
 struct AttributeCase {
   const char* name;
   tinygltf::Model (*build)();
@@ -370,6 +376,22 @@ TEST(CarriedAttributes, WhatIsNotCarriedIsListedWithCounts) {
       report.find("rule carried:\n    1 UV sets, 1 materials, 1 meshes with materials, 1 images"),
       std::string::npos)
       << report;
+}
+
+TEST(CarriedAttributes, ADocumentNestedTooDeeplyForTheGltfLibraryIsReadByAssimpAlone) {
+  tinygltf::Model source = RigWithTexturedMaterial();
+  tinygltf::Value nested(1);
+  for (int level = 0; level < 200; ++level)
+    nested = tinygltf::Value(tinygltf::Value::Array{nested});
+  // On the document, which assimp does not read (it reads a node's extras
+  // in time that doubles with each level).
+  source.extras = Json("deep", nested);
+  const std::string in = kWork + "/input/attr-deep.glb";
+  Save(in, WriteRig(source, true));
+  const std::string report = RunConvertTo(in, kWork + "/attr-deep.glb");
+  EXPECT_NE(report.find("its document nests deeper than 64 levels"), std::string::npos) << report;
+  // What assimp read is carried still.
+  EXPECT_FALSE(Load(kWork + "/attr-deep.glb").materials.empty());
 }
 
 // An FBX file gives a point per face corner: the corners that share a

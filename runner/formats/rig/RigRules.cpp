@@ -608,9 +608,17 @@ class RigRules {
     for (size_t b = 0; b < mesh.bones.size(); ++b) {
       const RawBone& bone = mesh.bones[b];
       for (const RawWeight& w : bone.weights) {
-        if (w.point >= points || !std::isfinite(w.weight) || w.weight < 0.0) {
-          Refuse("mesh " + Quote(name) + ", bone " + Quote(bone.name) +
-                 ": a weight is negative, not finite or for a point the mesh lacks");
+        if (w.point >= points) {
+          Refuse("mesh " + Quote(name) + ", point " + std::to_string(w.point) + ", joint " +
+                 Quote(bone.name) + ": a weight for a point the mesh lacks (it has " +
+                 std::to_string(points) + ")");
+        }
+        if (!std::isfinite(w.weight) || w.weight < 0.0) {
+          char weight[32];
+          std::snprintf(weight, sizeof weight, "%g", w.weight);
+          Refuse("mesh " + Quote(name) + ", point " + std::to_string(w.point) + ", joint " +
+                 Quote(bone.name) + ": the weight " + weight +
+                 " is negative or not finite; weights are numbers from 0");
         }
         sum[w.point * count + columnOfBone[b]] += w.weight;
       }

@@ -24,9 +24,10 @@ struct RigImport {
 // bind pose. Names are the host's (host::NameTable): the file's first, in
 // node order, then the ones the rules make. Throws InputError
 // "source: <what>" when no mesh is skinned to bones, when a bone's name is
-// held by several nodes, when a joint has a non-uniform scale, when a
-// number is not finite, or when a weight is negative, not finite or for a
-// point its mesh lacks. Not constant time: linear in the nodes, bones and
+// held by several nodes, when a joint has a non-uniform scale relative to
+// its parent joint, when a number is not finite, or when a weight is
+// negative, not finite or for a point its mesh lacks ("mesh M, point P,
+// joint J: ..."). Not constant time: linear in the nodes, bones and
 // weights, and in the points times their mesh's deformers (the dense
 // weights and the nearest deformer of a point without weight); no
 // recursion deeper than a constant.

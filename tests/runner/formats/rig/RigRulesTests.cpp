@@ -226,13 +226,13 @@ TEST(RigRules, RawRigsThatCannotBeBuiltAreRefusedWithAMessage) {
        "rig: mesh \"Skin\": point 1 is not finite"},
       // A negative weight.
       {"negative weight", [](RawRigMaker& m) { m.raw.meshes[0].bones[0].weights[0].weight = -0.5; },
-       "rig: mesh \"Skin\", bone \"A\": a weight is negative"},
+       "rig: mesh \"Skin\", point 0, joint \"A\": the weight -0.5 is negative or not finite"},
       // A weight that is not a number.
       {"NaN weight", [nan](RawRigMaker& m) { m.raw.meshes[0].bones[1].weights[0].weight = nan; },
-       "rig: mesh \"Skin\", bone \"B\": a weight is negative, not finite"},
+       "rig: mesh \"Skin\", point 1, joint \"B\": the weight nan is negative or not finite"},
       // A weight for a point the mesh lacks.
       {"weight point", [](RawRigMaker& m) { m.raw.meshes[0].bones[1].weights[0].point = 9; },
-       "for a point the mesh lacks"},
+       "rig: mesh \"Skin\", point 9, joint \"B\": a weight for a point the mesh lacks (it has 3)"},
       // Parents come before their children.
       {"parent order", [](RawRigMaker& m) { m.raw.nodes[1].parent = 3; },
        "rig: node \"A\" does not come after its parent"},

@@ -47,9 +47,14 @@ class SceneStream : public JsonStreamHooks {
   void TakeElement(const JsonPath& path, Json&& element) override {
     const ActiveStream& stream = active_.back();
     const size_t index = path.back().index;
+    if (stream.kind == Stream::kEntries) {
+      TakeEntry(std::move(element), index);
+      return;
+    }
+    // After a bad entry nothing more is read: the rest is only parsed.
+    if (entryError_) return;
     switch (stream.kind) {
       case Stream::kEntries:
-        TakeEntry(std::move(element), index);
         return;
       case Stream::kPoints:
         Hold(held_.points[stream.held], std::move(element), index, [](const Json& e, auto& values) {

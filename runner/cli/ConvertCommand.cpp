@@ -14,7 +14,8 @@ int RunConvert(const ConvertOptions& options, std::ostream& terminal, std::ostre
   return RunCaught(err, [&] {
     CheckCopyOutput(options.in, options.out, options.force);
     const SceneRecord source = LoadSceneFile(options.in, out);
-    WriteFileAtomically(options.out, FormatSceneOutput(options.out, source), options.force);
+    WriteFileAtomically(options.out, FormatSceneOutput(options.out, source, source.clips),
+                        options.force);
     out << "Wrote " << options.out << ".\n";
     return kExitOk;
   });

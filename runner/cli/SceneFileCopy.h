@@ -4,7 +4,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "runner/record/Clip.h"
 #include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {

@@ -6,6 +6,7 @@
 #include "runner/common/Files.h"
 #include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
+#include "runner/report/ClipList.h"
 #include "runner/report/ReportChecks.h"
 #include "runner/report/SceneCapture.h"
 #include "runner/report/Tree.h"
@@ -19,7 +20,7 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
     if (!options.out.empty()) CheckCopyOutput(options.scene, options.out, options.force);
     if (!options.html.empty()) CheckPageOutput(options.html, {&options.scene, &options.out});
     const SceneRecord source = LoadSceneFile(options.scene, out);
-    out << RenderTree(!options.outline);
+    out << RenderTree(!options.outline) << DescribeClips(source.clips);
     // The page is made first: a scene it cannot show leaves out unwritten.
     std::string page;
     if (!options.html.empty()) {
@@ -29,7 +30,8 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
       page = RenderHtmlPage(input);
     }
     if (!options.out.empty())
-      WriteFileAtomically(options.out, FormatSceneOutput(options.out, source), options.force);
+      WriteFileAtomically(options.out, FormatSceneOutput(options.out, source, source.clips),
+                          options.force);
     if (!options.html.empty()) {
       WriteFileAtomically(options.html, page);
       out << "Wrote the page to " << options.html << ".\n";

@@ -10,9 +10,11 @@
 #include "runner/common/PrintableLines.h"
 #include "runner/formats/SceneFiles.h"
 #include "runner/formats/json/SceneJsonRead.h"
+#include "runner/record/ClipHost.h"
 #include "runner/record/HostSceneBuild.h"
 #include "runner/record/SourceFileNames.h"
 #include "runner/report/BindCheck.h"
+#include "runner/report/ClipCheck.h"
 #include "runner/report/HtmlPage.h"
 #include "runner/report/ImportReportText.h"
 #include "runner/report/ReportChecks.h"
@@ -103,6 +105,9 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
 
     BuildHostScene(record, source);
     report.bind = InspectBindPoses();
+    // The clips are re-keyed from the scene that the result is compared with.
+    const ClipScene clipsAsStood = CaptureClipScene();
+    std::optional<ClipScene> clipsAtBind;
     SceneCapture before = Capture();
     CapturePosed(before);
     std::optional<SceneCapture> atBind;
@@ -112,6 +117,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
       // scene put there the same way.
       BuildHostScene(record, source);
       host::RunScript("ResetActor");
+      clipsAtBind = CaptureClipScene();
       atBind = Capture();
       if (!options.html.empty())
         pageAtBind = PageRigOfHostScene("before the split", *atBind, {}, {});
@@ -145,8 +151,12 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     // compared with the scene as it stood (CheckSplit).
     if (atBind && report.splits == 0 && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
+    const ClipScene& clipsBefore = atBind ? *clipsAtBind : clipsAsStood;
+    const RekeyedClips clips =
+        RekeyOntoHost(record.clips, clipsBefore.nodes, DriversByName(clipsBefore.nodes));
+    const ClipScene clipsAfter = CaptureClipScene();
     const std::string saved =
-        options.out.empty() ? std::string() : FormatSceneOutput(options.out, record);
+        options.out.empty() ? std::string() : FormatSceneOutput(options.out, record, clips.clips);
     std::optional<PageRig> pageAfter;
     if (!options.html.empty()) {
       std::set<std::string> newChains, splitBones;
@@ -164,6 +174,9 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
 
     report.result = CheckSplit({before, atBind ? &*atBind : nullptr, after, report.bind,
                                 input.import ? kFloat32MoveTolerance : kMoveTolerance});
+    report.result.clips = CheckClips(clipsBefore, record.clips, clipsAfter, clips,
+                                     input.import ? kFloat32MoveTolerance : kMoveTolerance);
+    report.result.clipFindings = ClipFindings(report.result.clips);
     DecideVerdict(report.result, report.commandSucceeded, options.strict);
     const bool passed = report.result.passed;
     WriteReportText(out, report.result);

@@ -20,13 +20,15 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
   if (FormatOf(path).check) FormatOf(path).check(record, source);
 }
 
-std::string FormatSceneOutput(const std::string& path) { return FormatSceneOutput(path, {}); }
+std::string FormatSceneOutput(const std::string& path) { return FormatSceneOutput(path, {}, {}); }
 
-std::string FormatSceneOutput(const std::string& path, const SceneRecord& source) {
+std::string FormatSceneOutput(const std::string& path, const SceneRecord& source,
+                              const std::vector<ClipRecord>& clips) {
   CheckOutputFormat(path);
   SceneRecord saved = RecordHostScene();
   CarryContent(source, saved);
   saved.file = source.file;
+  saved.clips = clips;
   return FormatOf(path).write(saved);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "runner/formats/FileFormats.h"
 
@@ -31,8 +32,11 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
 std::string FormatSceneOutput(const std::string& path);
 // The same, with what the host's scene does not hold (mesh attributes,
 // materials, cameras, lights...) carried from source, the record the scene
-// was built from (CarryContent), and what it keeps of the rig file it was
-// read from (SourceFileRecord).
-std::string FormatSceneOutput(const std::string& path, const SceneRecord& source);
+// was built from (CarryContent), what it keeps of the rig file it was
+// read from (SourceFileRecord), and clips (their channels on the scene's
+// full names: source's own when the scene is source's as built, or
+// re-keyed onto it).
+std::string FormatSceneOutput(const std::string& path, const SceneRecord& source,
+                              const std::vector<ClipRecord>& clips);
 
 }  // namespace orvane::runner

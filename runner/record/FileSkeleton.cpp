@@ -78,6 +78,13 @@ SceneRecord InMetres(const SceneRecord& record) {
     l.offset.translation() *= s;
     l.range *= s;
   }
+  // A clip's translations (and their tangents) are lengths too.
+  for (ClipRecord& clip : out.clips) {
+    for (ChannelRecord& channel : clip.channels) {
+      if (channel.property != ClipProperty::kTranslation) continue;
+      for (double& v : channel.values) v *= s;
+    }
+  }
   out.file.unitInMetres = 1.0;
   return out;
 }

@@ -28,7 +28,7 @@ std::set<std::string> FoldedIntoParent(const SceneRecord& record);
 
 // A copy of record with every length in metres: every translation, point,
 // morph target offset, chain joint, bone length, bind pose and camera and
-// light distance scaled by record.file.unitInMetres
+// light distance and clip translation scaled by record.file.unitInMetres
 // (a uniform scale about the origin, so that every pose keeps its rotation
 // and scale and every skin deforms as before, scaled); the record itself
 // when it states no unit. The copy's file.unitInMetres is 1. Linear in the

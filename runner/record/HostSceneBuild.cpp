@@ -2,11 +2,13 @@
 // envelopes, the pose after binding and the selection.
 #include "runner/record/HostSceneBuild.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/record/ClipWhere.h"
 #include "runner/record/EnvelopeBudget.h"
 #include "runner/record/SceneChains.h"
 #include "runner/record/SceneNames.h"
@@ -196,6 +198,16 @@ void PoseAfterBinding(const SceneRecord& record, const SceneNames& names) {
   for (const auto& [ref, pose] : poses) host::PutGlobal(ref, pose);
 }
 
+// Every object's full name, sorted.
+std::vector<std::string> SceneFullNames() {
+  std::vector<std::string> names;
+  for (const XSI::CRef& ref : host::Descendants(host::SceneRoot())) {
+    names.push_back(host::FullName(ref));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 void BuildHostScene(const SceneRecord& record, const std::string& source) {
@@ -236,6 +248,7 @@ void BuildHostScene(const SceneRecord& record, const std::string& source) {
   } catch (const host::Error& error) {
     Fail(source, error.what());
   }
+  CheckClipTargets(record.clips, SceneFullNames(), source);
   BuildSelection(record.selection, source);
   host::ClearLog();
   host::ClearJournal();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/record/Clip.h"
 #include "runner/record/MeshAttributes.h"
 #include "runner/record/SceneContentRecord.h"
 
@@ -143,6 +144,7 @@ struct SceneRecord {
   SelectionRecord selection;
   SceneContentRecord content;  // materials, images, cameras, lights (no host holds them)
   SourceFileRecord file;
+  std::vector<ClipRecord> clips;  // in the file's order; channels target full names
 };
 
 // True when every entry of pose is finite: the one finite check of a pose

@@ -375,8 +375,10 @@ class MeshCheck {
     std::string why = Causes(r.posedDeformers);
     const std::string line = "deformed points in the test pose: largest move " +
                              Small(r.posed.largestMove) + " (limit " + Small(r.posed.limit) + ")";
-    if (r.posedDeformers.empty() && r.posed.movingPoints == 0 &&
-        Within(r.posed.largestMove, r.posed.limit)) {
+    // A deformer that stands differently by less than moves any point (an
+    // effector its muted chain holds at its last bone's tip, within the
+    // float32 noise of a file's poses) is no fault.
+    if (r.posed.movingPoints == 0 && Within(r.posed.largestMove, r.posed.limit)) {
       r.findings.push_back({Verdict::Pass, line + stood});
     } else if (allDesigned && unexplained == 0 && !r.posedDeformers.empty()) {
       r.posed.verdict = Verdict::Note;

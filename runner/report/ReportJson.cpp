@@ -100,6 +100,19 @@ std::string FormatReportJson(const RunReport& report) {
     }
     meshes.push_back(mesh);
   }
+  ordered_json& clips = doc["clips"] = ordered_json::array();
+  for (const ClipCheckResult& c : report.result.clips) {
+    ordered_json clip = {
+        {"name", c.clip},   {"duration", c.duration}, {"channels", c.channels},
+        {"keys", c.keys},   {"times", c.times},       {"largestMove", c.largestMove},
+        {"limit", c.limit}, {"mesh", c.mesh},         {"point", c.point},
+        {"time", c.time},   {"passed", c.passed}};
+    clip["sampled"] = ordered_json::array();
+    for (const BakedTarget& b : c.baked) {
+      clip["sampled"].push_back({{"target", b.target}, {"keys", b.keys}, {"stray", b.stray}});
+    }
+    clips.push_back(clip);
+  }
   doc["notes"] = FindingTexts(report.result, Verdict::Note);
   doc["fails"] = FindingTexts(report.result, Verdict::Fail);
   doc["commandSucceeded"] = report.commandSucceeded;

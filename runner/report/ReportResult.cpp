@@ -21,6 +21,7 @@ std::vector<std::string> FindingTexts(const ReportResult& result, Verdict verdic
       AddTexts(envelope.findings, verdict, texts);
     AddTexts(mesh.findings, verdict, texts);
   }
+  AddTexts(result.clipFindings, verdict, texts);
   AddTexts(result.runFindings, verdict, texts);
   AddTexts(result.strictFindings, verdict, texts);
   return texts;

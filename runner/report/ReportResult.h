@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runner/report/BindCheck.h"
+#include "runner/report/ClipCheck.h"
 #include "runner/report/SplitItems.h"
 #include "runner/report/WeightsCheck.h"
 
@@ -99,6 +100,8 @@ struct ReportResult {
   std::string treeBefore, treeAfter;   // RenderTree(true) of the two scenes
   std::vector<Finding> sceneFindings;  // before the meshes: the rig stood away from its bind pose
   std::vector<MeshResult> meshes;      // each enveloped mesh, in scene order
+  std::vector<ClipCheckResult> clips;  // each clip of the scene (ClipCheck.h)
+  std::vector<Finding> clipFindings;   // after the meshes: the clips' lines (ClipFindings)
   std::vector<Finding> runFindings;    // after the meshes: the command reported failure
   size_t designedNotes = 0;            // notes of the command's designed effector re-parenting
   // Set by DecideVerdict.
@@ -123,8 +126,8 @@ struct RunReport {
 };
 
 // The texts of result's findings of verdict, in the order of the text
-// report: the scene's, each mesh's (its envelopes' first), the run's, the
-// strict ones. Linear in the findings.
+// report: the scene's, each mesh's (its envelopes' first), the clips', the
+// run's, the strict ones. Linear in the findings.
 std::vector<std::string> FindingTexts(const ReportResult& result, Verdict verdict);
 
 }  // namespace orvane::runner

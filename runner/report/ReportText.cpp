@@ -52,6 +52,10 @@ void WriteReportText(std::ostream& out, const ReportResult& result) {
     out << "\n";
   }
   if (result.meshes.empty()) out << "No enveloped mesh: no weights to check.\n";
+  for (const Finding& f : result.clipFindings) {
+    out << (f.verdict == Verdict::Pass ? "" : "  ") << Mark(f.verdict) << f.text << "\n";
+  }
+  if (!result.clipFindings.empty()) out << "\n";
   for (const Finding& f : result.runFindings) out << Mark(f.verdict) << f.text << ".\n";
 }
 

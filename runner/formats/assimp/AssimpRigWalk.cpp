@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "runner/formats/assimp/AssimpClips.h"
 #include "runner/formats/assimp/CamerasLightsRead.h"
 #include "runner/formats/assimp/MaterialsRead.h"
 #include "runner/formats/assimp/MeshAttributesRead.h"
@@ -148,6 +149,7 @@ RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSys
       }
     }
   }
+  raw.clips = ReadRawClips(scene);
   return raw;
 }
 

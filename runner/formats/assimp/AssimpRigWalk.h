@@ -18,8 +18,8 @@ namespace orvane::runner {
 // points, faces and bones (offset matrix, weights as assimp gives them);
 // the source format, the rule by which that format binds its meshes, its
 // unit when assimp leaves the numbers in it (FBX), and the numbers the file
-// states in its metadata (integers, floats and doubles). source names the file. Checks nothing
-// and fails on nothing: numbers that are not finite and indices past their
+// states in its metadata (integers, floats and doubles), and the clips (ReadRawClips). source names
+// the file. Checks nothing and fails on nothing: numbers that are not finite and indices past their
 // arrays are handed on for the rules to refuse. The walk keeps its own
 // stack, so a tree as deep as the file makes it is walked without
 // recursion. Linear in the nodes, points, faces and weights.

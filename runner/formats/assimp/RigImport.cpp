@@ -22,14 +22,37 @@ namespace orvane::runner {
 namespace {
 
 // Points are kept as the file has them: joining equal points would merge
-// corners that only differed in attributes the scene does not hold.
-constexpr unsigned kSteps = aiProcess_ValidateDataStructure;
+// corners that only differed in attributes the scene does not hold. The
+// structure check follows the reading (CheckStructure).
+constexpr unsigned kSteps = 0;
 
 void Configure(Assimp::Importer& importer) {
   // Joints parent joints, without helper nodes for FBX pivots.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // Collada nodes keep the names the file gives them, not <armature>_<bone>.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
+}
+
+// assimp's structure check on everything but the clips, which the rig rules
+// check themselves, repairing what a reader may leave (a key past the
+// clip's stated duration) instead of refusing the file for it.
+const aiScene* CheckStructure(Assimp::Importer& importer, const aiScene* read) {
+  if (!read) return nullptr;
+  aiScene* scene = const_cast<aiScene*>(read);
+  aiAnimation** animations = scene->mAnimations;
+  const unsigned count = scene->mNumAnimations;
+  scene->mAnimations = nullptr;
+  scene->mNumAnimations = 0;
+  const aiScene* checked = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+  if (!checked) {
+    // The importer freed the scene without its clips: they are ours.
+    for (unsigned a = 0; animations && a < count; ++a) delete animations[a];
+    delete[] animations;
+    return nullptr;
+  }
+  scene->mAnimations = animations;
+  scene->mNumAnimations = count;
+  return checked;
 }
 
 // The scene assimp read, or the refusal of its reader with its cause.
@@ -52,7 +75,7 @@ RawRig ReadRigFile(const std::string& path) {
   Configure(importer);
   auto* files = new RigFileSystem(path, Printable(path));
   importer.SetIOHandler(files);  // the importer owns it
-  const aiScene* scene = importer.ReadFile(path, kSteps);
+  const aiScene* scene = CheckStructure(importer, importer.ReadFile(path, kSteps));
   // A file refused is refused even where the reader went on without it.
   if (!files->Refusal().empty()) throw InputError(files->Refusal());
   if ((!scene || !scene->mRootNode) && !files->Missing().empty()) {
@@ -79,8 +102,8 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
                               const std::string& source) {
   Assimp::Importer importer;
   Configure(importer);
-  const aiScene* scene =
-      importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str());
+  const aiScene* scene = CheckStructure(
+      importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str()));
   try {
     return ApplyRigRules(ReadRawRig(CheckScene(scene, importer, source), source));
   } catch (const std::bad_alloc&) {

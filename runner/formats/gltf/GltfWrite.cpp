@@ -10,6 +10,7 @@
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
 #include "runner/formats/gltf/GltfAccessors.h"
+#include "runner/formats/gltf/GltfClips.h"
 #include "runner/formats/gltf/GltfContent.h"
 #include "runner/formats/gltf/GltfMeshAttributes.h"
 #include "runner/record/FileSkeleton.h"
@@ -44,6 +45,7 @@ class GltfBuilder {
       auto it = index_.find(fullName);
       return it == index_.end() ? -1 : it->second;
     });
+    AddGltfClips(model_, record_.clips, scene_, written_);
     return std::move(model_);
   }
 
@@ -98,13 +100,37 @@ class GltfBuilder {
       return -1;
     }
     const int node = AddNode(FileNameOf(record_, fullName, name), it->second, local);
+    written_.push_back(WrittenNode{fullName, node, StandIn(parent)});
     index_[fullName] = node;
     global_[fullName] = placement.pose;
     return node;
   }
 
+  // The record's hierarchy, which clips animate: fullName under parent at
+  // global.
+  void AddToScene(const std::string& fullName, const std::string& parent,
+                  const Placement& placement) {
+    auto it = sceneIndex_.find(parent);
+    const int p = it == sceneIndex_.end() ? -1 : it->second;
+    const PoseValue parentGlobal = p < 0 ? PoseValue::Identity() : sceneGlobal_[p];
+    sceneIndex_[fullName] = static_cast<int>(scene_.size());
+    scene_.push_back(MotionNode{fullName, p, parentGlobal.inverse(Eigen::Affine) * placement.pose});
+    sceneGlobal_.push_back(placement.pose);
+  }
+
   void AddObject(const ObjectRecord& object, const std::string& fullName,
                  const std::string& prefix) {
+    AddToScene(fullName, object.parent, object.placement);
+    if (object.kind == ObjectKind::kChain) {
+      std::string previous = fullName;
+      for (const ElementRecord& bone : object.chain.bones) {
+        AddToScene(prefix + bone.name, previous, bone.placement);
+        previous = prefix + bone.name;
+      }
+      const ElementRecord& effector = object.chain.effector;
+      AddToScene(prefix + effector.name, effector.parent.empty() ? fullName : effector.parent,
+                 effector.placement);
+    }
     // A skinned mesh stands at the root, outside the tree.
     const bool skinned = object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty();
     if (skinned) {
@@ -230,6 +256,11 @@ class GltfBuilder {
   std::map<std::string, std::string> standIn_;  // skinned meshes: the object standing for them
   std::map<std::string, int> index_;
   std::map<std::string, PoseValue> global_;
+  // For the clips: the record's hierarchy and the written nodes.
+  std::vector<MotionNode> scene_;
+  std::vector<PoseValue> sceneGlobal_;
+  std::map<std::string, int> sceneIndex_;
+  std::vector<WrittenNode> written_;
 };
 
 }  // namespace

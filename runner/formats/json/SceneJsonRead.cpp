@@ -290,7 +290,7 @@ SelectionRecord ReadSelection(const Json& value, const std::string& source) {
 
 void CheckSceneDocument(const Json& doc, const std::string& source) {
   CheckObject(doc, source, "the scene file",
-              {"orvaneScene", "objects", "selection", "content", "file"});
+              {"orvaneScene", "objects", "selection", "content", "file", "clips"});
   const Json& version = Required(doc, "orvaneScene", source);
   if (!version.is_number_integer() || version.get<long long>() < kOldestSceneFormatVersion ||
       version.get<long long>() > kSceneFormatVersion) {
@@ -301,6 +301,9 @@ void CheckSceneDocument(const Json& doc, const std::string& source) {
   const Json* objects = Member(doc, "objects");
   if (objects && !objects->is_array() && !IsHeld(*objects))
     Fail(source, "\"objects\" must be an array");
+  if (Member(doc, "clips") && version.get<long long>() < 2) {
+    Fail(source, "\"clips\" came with format version 2; this file says " + Shown(version));
+  }
 }
 
 void ReadMeshEnvelopes(const Json* envelope, const Json* envelopes, const std::string& source,

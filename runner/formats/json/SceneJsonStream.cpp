@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "runner/common/InputError.h"
+#include "runner/formats/json/ClipJson.h"
 #include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonBuild.h"
 #include "runner/formats/json/JsonValues.h"
@@ -106,6 +107,7 @@ class SceneStream : public JsonStreamHooks {
       record_.content = ReadContentJson(*content, source_);
     }
     if (const Json* file = Member(doc, "file")) record_.file = ReadSourceFile(*file, source_);
+    if (const Json* clips = Member(doc, "clips")) record_.clips = ReadClipsJson(*clips, source_);
     return std::move(record_);
   }
 

@@ -1,6 +1,7 @@
 #include "runner/formats/json/SceneJsonWrite.h"
 
 #include "runner/common/InputError.h"
+#include "runner/formats/json/ClipJson.h"
 #include "runner/formats/json/ContentJson.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
@@ -168,6 +169,13 @@ std::string WriteSceneText(const SceneRecord& record) {
            {"selection", WriteSelection(record.selection)}};
   if (!EmptyContent(record.content)) doc["content"] = WriteContentJson(record.content);
   if (!SourceFileEmpty(record.file)) doc["file"] = WriteSourceFile(record.file);
+  if (!record.clips.empty()) {
+    StreamedArray clips;
+    clips.size = record.clips.size();
+    clips.element = [&record](size_t i, StreamedArrays&) { return WriteClipJson(record.clips[i]); };
+    objects.push_back(std::move(clips));
+    doc["clips"] = StreamedPlaceholder(1);
+  }
   std::string text;
   LayOutJson(doc, objects, 0, 0, text);
   text += '\n';

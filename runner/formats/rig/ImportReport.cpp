@@ -24,6 +24,8 @@ constexpr RuleRow kRules[] = {
   {ImportRule::kCarried,           "carried"},
   {ImportRule::kMissingTexture,    "missing texture"},
   {ImportRule::kNotCarried,        "not carried"},
+  {ImportRule::kAnimatedLink,      "animated zero-length link"},
+  {ImportRule::kClips,             "clips"},
 };
 // clang-format on
 

@@ -25,6 +25,8 @@ enum class ImportRule {
   kCarried,            // mesh attributes, materials, images, cameras and lights carried
   kMissingTexture,     // a texture that could not be read: the material kept without it
   kNotCarried,         // what the file holds that the scene does not carry, with counts
+  kAnimatedLink,       // a zero-length link the clips move kept as a null of its own
+  kClips,              // the file's clips, carried onto the scene, with what was repaired
 };
 
 // The rule's short name as the report prints it ("bind pose", ...).

@@ -66,6 +66,19 @@ enum class MeshBindRule {
               // hold the mesh's bind (Collada's bind-shape matrix, folded in by assimp)
 };
 
+// An animation clip as the file gives it: per node (by name) and property
+// the keys, relative to the node's parent in the file, key times in
+// seconds, values as read (not checked).
+struct RawClip {
+  std::string name;             // "" when the file gives none
+  double statedDuration = 0.0;  // seconds, as the file states it
+  std::vector<ChannelRecord> channels;
+  // The motion the file states before the first key or after the last
+  // ("before the first key: repeat"), once per channel that states one.
+  std::vector<std::string> unkeptStates;
+  bool tooManyKeys = false;  // the file holds more than kMaxClipKeys: not read
+};
+
 struct RawRig {
   std::string source;  // the file, as messages name it
   std::string format;  // as the reader names it; empty when it does not say
@@ -83,6 +96,7 @@ struct RawRig {
   SceneContentRecord content;
   std::vector<std::string> missingTextures;  // textures that could not be read, as warnings
   std::vector<std::string> notCarried;       // what the reader could not carry, with counts
+  std::vector<RawClip> clips;                // in the file's order
 };
 
 }  // namespace orvane::runner

@@ -39,6 +39,19 @@ struct StatedFields {
   double value;
   bool whole;
 };
+struct ChannelFields {
+  std::string target;
+  ClipProperty property;
+  ClipInterpolation interpolation;
+  std::vector<double> times, values;
+};
+struct ClipFields {
+  std::string name;
+  double statedDuration;
+  std::vector<ChannelRecord> channels;
+  std::vector<std::string> unkeptStates;
+  bool tooManyKeys;
+};
 struct RigFields {
   std::string source, format;
   MeshBindRule meshBind;
@@ -48,6 +61,7 @@ struct RigFields {
   std::vector<RawStatedValue> stated;
   SceneContentRecord content;
   std::vector<std::string> missingTextures, notCarried;
+  std::vector<RawClip> clips;
 };
 static_assert(sizeof(RawNode) == sizeof(NodeFields), "hand over the new field of RawNode");
 static_assert(sizeof(RawWeight) == sizeof(WeightFields), "hand over the new field of RawWeight");
@@ -55,6 +69,9 @@ static_assert(sizeof(RawBone) == sizeof(BoneFields), "hand over the new field of
 static_assert(sizeof(RawMesh) == sizeof(MeshFields), "hand over the new field of RawMesh");
 static_assert(sizeof(RawStatedValue) == sizeof(StatedFields),
               "hand over the new field of RawStatedValue");
+static_assert(sizeof(ChannelRecord) == sizeof(ChannelFields),
+              "hand over the new field of ChannelRecord");
+static_assert(sizeof(RawClip) == sizeof(ClipFields), "hand over the new field of RawClip");
 static_assert(sizeof(RawRig) == sizeof(RigFields), "hand over the new field of RawRig");
 
 class Writer {
@@ -207,6 +224,20 @@ class Writer {
     Put(v.key);
     Put(v.value);
     Put(static_cast<unsigned char>(v.whole));
+  }
+  void Put(const ChannelRecord& c) {
+    Put(c.target);
+    Put(static_cast<int>(c.property));
+    Put(static_cast<int>(c.interpolation));
+    Put(c.times);
+    Put(c.values);
+  }
+  void Put(const RawClip& c) {
+    Put(c.name);
+    Put(c.statedDuration);
+    Put(c.channels);
+    Put(c.unkeptStates);
+    Put(static_cast<unsigned char>(c.tooManyKeys));
   }
   std::string Take() { return std::move(bytes_); }
 
@@ -383,6 +414,26 @@ class Reader {
     Get(whole);
     v.whole = whole != 0;
   }
+  void Get(ChannelRecord& c) {
+    Get(c.target);
+    int property = 0, interpolation = 0;
+    Get(property);
+    Get(interpolation);
+    if (property < 0 || property > 2 || interpolation < 0 || interpolation > 2) Broken();
+    c.property = static_cast<ClipProperty>(property);
+    c.interpolation = static_cast<ClipInterpolation>(interpolation);
+    Get(c.times);
+    Get(c.values);
+  }
+  void Get(RawClip& c) {
+    Get(c.name);
+    Get(c.statedDuration);
+    Get(c.channels);
+    Get(c.unkeptStates);
+    unsigned char tooMany = 0;
+    Get(tooMany);
+    c.tooManyKeys = tooMany != 0;
+  }
   void End() const {
     if (at_ != bytes_.size()) Broken();
   }
@@ -421,6 +472,7 @@ std::string WriteRawRigBytes(const RawRig& raw) {
   out.Put(raw.content);
   out.Put(raw.missingTextures);
   out.Put(raw.notCarried);
+  out.Put(raw.clips);
   return out.Take();
 }
 
@@ -446,6 +498,7 @@ RawRig ReadRawRigBytes(const std::string& bytes, const std::string& source) {
   in.Get(raw.content);
   in.Get(raw.missingTextures);
   in.Get(raw.notCarried);
+  in.Get(raw.clips);
   in.End();
   return raw;
 }

@@ -15,6 +15,7 @@
 #include "control/Host.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/formats/rig/ClipImport.h"
 #include "runner/formats/rig/RawContent.h"
 #include "runner/record/EnvelopeBudget.h"
 #include "runner/record/NameCheck.h"
@@ -50,6 +51,8 @@ struct Node {
   bool weighted = false;           // owners: a joint merged into it (or itself) skins points
   std::string object;              // the full name of the object made for it
   int elementName = -1;            // owners: the merged joint whose name the element takes
+  bool animated = false;           // a clip keys it
+  bool keepsOwn = false;           // merged, but a clip moves it apart: a null of its own
 };
 
 class RigRules {
@@ -58,12 +61,15 @@ class RigRules {
 
   RigImport Run() {
     ReadNodes();
+    ReadClips();
     ReadBinds();
     FindJoints();
     PlaceNodes();
     CheckScales();
     BuildJointTree();
+    KeepAnimatedLinks();
     MakeObjects();
+    MakeOwnNullsAndDrivers();
     MakeMeshes();
     CarryRawContent(
         raw_,
@@ -73,6 +79,7 @@ class RigRules {
         },
         record_, report_);
     ReadUnits();
+    CarryFileClips(record_, report_, FileNodes(), clips_, drivers_, raw_.source);
     return RigImport{std::move(record_), std::move(report_)};
   }
 
@@ -102,6 +109,26 @@ class RigRules {
         if (meshNode_[m] < 0) meshNode_[m] = static_cast<int>(i);
       }
     }
+  }
+
+  void ReadClips() {
+    clips_ = CheckFileClips(raw_, report_);
+    std::set<std::string> keyed;
+    for (const ClipRecord& clip : clips_) {
+      for (const ChannelRecord& channel : clip.channels) keyed.insert(channel.target);
+    }
+    for (Node& n : nodes_) n.animated = keyed.count(n.raw->name) > 0;
+  }
+
+  // The file's nodes as its clips animate them.
+  std::vector<MotionNode> FileNodes() const {
+    std::vector<MotionNode> nodes(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      nodes[i].name = nodes_[i].raw->name;
+      nodes[i].parent = nodes_[i].parent;
+      nodes[i].rest = nodes_[i].raw->local;
+    }
+    return nodes;
   }
 
   // Where mesh m was bound, by the format's rule (RawRig::meshBind).
@@ -324,6 +351,53 @@ class RigRules {
     }
   }
 
+  // True when a clip moves a node from joint up to its owner, the owner
+  // left out.
+  bool MovedBelowOwner(int joint) const {
+    for (int n = joint; n >= 0 && n != nodes_[joint].owner; n = nodes_[n].parent) {
+      if (nodes_[n].animated) return true;
+    }
+    return false;
+  }
+
+  // A merged joint that skins points and that a clip moves apart from the
+  // joint whose name its element takes keeps its motion: a null of its
+  // own under that element deforms its points.
+  void KeepAnimatedLinks() {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      Node& n = nodes_[i];
+      if (!n.joint || n.owner == static_cast<int>(i) || !weighted_.count(n.raw->name)) continue;
+      const int named = nodes_[n.owner].elementName;
+      if (named == static_cast<int>(i)) continue;
+      if (!MovedBelowOwner(static_cast<int>(i)) && !MovedBelowOwner(named)) continue;
+      n.keepsOwn = true;
+      Note(report_, ImportRule::kAnimatedLink,
+           Quote(n.raw->name) + " is at the place of " + Quote(NameOf(named)) +
+               " but a clip moves it apart: a null of its own under it keeps its points' motion");
+    }
+  }
+
+  // Merged joints that a clip moves apart, each a null under its owner's
+  // element; then every object made for a node follows that node in a
+  // clip, a joint's element the merged joint whose name it takes.
+  void MakeOwnNullsAndDrivers() {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      Node& n = nodes_[i];
+      if (!n.keepsOwn) continue;
+      ObjectRecord& null = Add(ObjectKind::kNull, n.object, nodes_[n.owner].object);
+      null.placement = Placement{true, false, n.sceneGlobal};
+      null.bindToPose = Motion(static_cast<int>(i));
+      ++report_.nulls;
+    }
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& n = nodes_[i];
+      if (IsSceneRoot(i) || n.object.empty()) continue;
+      if (n.joint && n.owner != static_cast<int>(i) && !n.keepsOwn) continue;
+      const bool element = n.joint && !n.keepsOwn;
+      drivers_.emplace(n.object, element ? n.elementName : static_cast<int>(i));
+    }
+  }
+
   // The child a chain continues with: the one with the most joints below,
   // the first in the file among equals.
   int Continuing(const Node& joint) const {
@@ -399,6 +473,8 @@ class RigRules {
     record_.file.added.insert(chain.name);
     const size_t index = record_.objects.size() - 1;
     chain.bindToPose = Motion(start);
+    // The root, and a branch's first bone, go with the joint they start at.
+    drivers_[chain.name] = nodes_[start].elementName;
     chain.chain.is3D = true;
     chain.chain.joints.push_back(At(start));
     if (branch) {
@@ -409,6 +485,7 @@ class RigRules {
       record_.file.added.insert(link.name);
       link.bindToPose = Motion(start);
       chain.chain.bones.push_back(link);
+      drivers_[link.name] = nodes_[start].elementName;
     }
     int joint = first;
     while (true) {
@@ -462,9 +539,12 @@ class RigRules {
     // of chain roots and branch bones take the numbers.
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
-      if (IsSceneRoot(i) || (n.joint && n.owner != static_cast<int>(i))) continue;
-      const char* kind = n.joint ? "bone" : n.raw->meshes.size() == 1 ? "polymsh" : "null";
-      const std::string& wanted = n.joint ? NameOf(n.elementName) : n.raw->name;
+      if (IsSceneRoot(i) || (n.joint && n.owner != static_cast<int>(i) && !n.keepsOwn)) continue;
+      const char* kind = n.keepsOwn                  ? "null"
+                         : n.joint                   ? "bone"
+                         : n.raw->meshes.size() == 1 ? "polymsh"
+                                                     : "null";
+      const std::string& wanted = n.joint && !n.keepsOwn ? NameOf(n.elementName) : n.raw->name;
       n.object = TakeName(wanted, kind);
     }
     for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -532,7 +612,9 @@ class RigRules {
   std::pair<std::string, Eigen::Vector3d> DeformerOf(const std::string& name) {
     auto it = byName_.find(name);
     if (it != byName_.end()) {
-      const Node& owner = nodes_[nodes_[it->second].owner];
+      const Node& n = nodes_[it->second];
+      if (n.keepsOwn) return {n.object, n.sceneGlobal.translation()};
+      const Node& owner = nodes_[n.owner];
       return {owner.object, owner.sceneGlobal.translation()};
     }
     const Eigen::Vector3d at = bind_.at(name).translation();
@@ -695,6 +777,8 @@ class RigRules {
                         : stated + "; kept as they are, nothing rescaled or turned");
   }
 
+  std::vector<ClipRecord> clips_;       // the file's, on its node names
+  std::map<std::string, int> drivers_;  // object -> the node it follows in a clip
   const RawRig& raw_;
   size_t heldWeights_ = 0;  // the dense weights of the envelopes made so far
   std::vector<Node> nodes_;

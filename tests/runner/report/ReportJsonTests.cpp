@@ -101,7 +101,7 @@ TEST(ReportJson, FieldsAreTheDocumentedOnesWithTheirTypes) {
   std::set<std::string> seen;
   // Between them these runs fill every field: notes, a posed rig, a failed
   // run kept with its output, weights off, meshes bound twice, a bone turned
-  // after the split, a mesh of two envelopes.
+  // after the split, a mesh of two envelopes, a clip.
   SplitOptions keep;
   keep.out = WorkFile("kept.json");
   keep.keep = true;
@@ -114,7 +114,8 @@ TEST(ReportJson, FieldsAreTheDocumentedOnesWithTheirTypes) {
                                                          {"weights-fraction.json", {}},
                                                          {"bound-twice.json", {}},
                                                          {"effector-under-bone.json", turn},
-                                                         {"two-envelopes.json", {}}}) {
+                                                         {"two-envelopes.json", {}},
+                                                         {"animated-arm.json", {}}}) {
     SCOPED_TRACE(scene);
     CheckFields(RunReport(scene, options), "", documented, seen);
   }

@@ -55,7 +55,7 @@ bool ImportedPosed(const SceneInput& input) {
 std::string Convert(const std::string& in, const std::string& out) {
   SceneInput input = ReadSceneInput(in);
   BuildHostScene(input.record, in);
-  const std::string text = FormatSceneOutput(out, input.record);
+  const std::string text = FormatSceneOutput(out, input.record, input.record.clips);
   WriteFileAtomically(out, text);
   return text;
 }

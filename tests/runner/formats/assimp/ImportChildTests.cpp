@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -79,13 +80,15 @@ TEST_F(ImportChild, TellsEachEndApartWithItsCause) {
        },
        "rig.fbx: cannot read the file: its import ran out of time (its limit is 1 s; "
        "--import-seconds or ORVANE_IMPORT_SECONDS raises it)"},
+      // An abort, which the sanitizers let through as the signal it is, where
+      // they catch a segmentation fault themselves and exit.
       {"crashed",
        []() -> std::string {
-         raise(SIGSEGV);
+         std::abort();
          return "";
        },
-       "rig.fbx: cannot read the file: assimp's reader fails on it (it crashed (signal 11: "
-       "Segmentation fault)); the file is damaged or not what its extension says"},
+       "rig.fbx: cannot read the file: assimp's reader fails on it (it crashed (signal 6: "
+       "Aborted)); the file is damaged or not what its extension says"},
       {"another exception", []() -> std::string { throw std::runtime_error("odd"); },
        "rig.fbx: cannot read the file: its import failed (odd)"},
   };

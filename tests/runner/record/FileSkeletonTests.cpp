@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
 // the import deforms as the file does, so no split gives a NOTE.
 TEST(FileSkeleton, HuesitosSplitsAtEveryBoneWithoutANote) {
   const std::string in = std::string(ORVANE_ASSIMP_MODELS) + "/FBX/huesitos.fbx";
+  // Its own folder: the outputs' folder is checked before each run.
+  fs::create_directories(kWork);
   for (const char* bone :
        {"Bone", "Bone.001", "Bone.002", "Bone.003", "Bone.004", "Bone.005", "Bone.007"}) {
     Split(in, bone, kWork + "/huesitos-" + bone + ".glb");

@@ -115,7 +115,11 @@ void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::strin
   auto nodeOf = [&](const std::string& name) { return nodes.count(name) ? name : std::string(); };
   ReadCamerasLights(scene, nodeOf, raw.content, raw.notCarried);
   if (scene.mNumAnimations) {
-    raw.notCarried.push_back("animation clips: " + std::to_string(scene.mNumAnimations));
+    // assimp 5.2.5 holds no interpolation: the clips come as plain keys.
+    raw.notCarried.push_back(
+        "the clips' interpolation: every channel is read as LINEAR keys (assimp samples FBX "
+        "curves at their keys, Bezier tangents lost, and gives glTF STEP and CUBICSPLINE keys as "
+        "plain keys)");
   }
   for (std::string& line : notes.notCarried) raw.notCarried.push_back(std::move(line));
   // assimp keeps a glTF file's points as the file has them; its other

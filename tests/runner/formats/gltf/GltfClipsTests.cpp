@@ -1,0 +1,319 @@
+// Clips through a split and back to glTF: small animated rigs written with
+// tinygltf, one per case, and the animated test models, split at a bone
+// with a child. The written file, read back with tinygltf, is judged by the
+// glTF definition of animation and skinning in double precision
+// (GltfAnimation.h) against the file it came from.
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "runner/cli/SplitCommand.h"
+#include "runner/common/Files.h"
+#include "tests/runner/support/GltfAnimation.h"
+#include "tests/runner/support/GltfRig.h"
+
+namespace orvane::runner {
+namespace {
+
+const std::string kWork = ORVANE_RIG_WORK;
+const std::string kModels = ORVANE_ASSIMP_MODELS;
+
+// One keyed property of a hand-made clip.
+struct Keys {
+  std::string node;
+  std::string path;  // translation, rotation, scale
+  std::string interpolation = "LINEAR";
+  std::vector<float> times;
+  std::vector<float> values;  // per key, or in-tangent, value, out-tangent for CUBICSPLINE
+};
+
+std::vector<float> Turn(double degrees, const Eigen::Vector3d& axis) {
+  const Eigen::Quaterniond q(Eigen::AngleAxisd(degrees * M_PI / 180.0, axis.normalized()));
+  return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
+
+std::vector<float> Join(std::initializer_list<std::vector<float>> parts) {
+  std::vector<float> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+int Floats(tinygltf::Model& model, const std::vector<float>& values, int type, size_t width) {
+  std::vector<unsigned char>& bytes = model.buffers[0].data;
+  while (bytes.size() % 4) bytes.push_back(0);
+  tinygltf::BufferView view;
+  view.buffer = 0;
+  view.byteOffset = bytes.size();
+  view.byteLength = values.size() * sizeof(float);
+  const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
+  bytes.insert(bytes.end(), begin, begin + view.byteLength);
+  model.bufferViews.push_back(view);
+  tinygltf::Accessor accessor;
+  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+  accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+  accessor.type = type;
+  accessor.count = values.size() / width;
+  model.accessors.push_back(accessor);
+  return static_cast<int>(model.accessors.size() - 1);
+}
+
+// The rig's .glb with one animation of the given keys.
+std::string AnimatedGlb(const GltfRig& rig, const std::string& clip,
+                        const std::vector<Keys>& keys) {
+  tinygltf::Model model = rig.Model();
+  tinygltf::Animation animation;
+  animation.name = clip;
+  for (const Keys& k : keys) {
+    tinygltf::AnimationSampler sampler;
+    sampler.input = Floats(model, k.times, TINYGLTF_TYPE_SCALAR, 1);
+    model.accessors[size_t(sampler.input)].minValues = {k.times.front()};
+    model.accessors[size_t(sampler.input)].maxValues = {k.times.back()};
+    const bool rotation = k.path == "rotation";
+    sampler.output = Floats(model, k.values, rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3,
+                            rotation ? 4 : 3);
+    sampler.interpolation = k.interpolation;
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = static_cast<int>(animation.samplers.size() - 1);
+    for (size_t n = 0; n < model.nodes.size(); ++n) {
+      if (model.nodes[n].name == k.node) channel.target_node = static_cast<int>(n);
+    }
+    channel.target_path = k.path;
+    animation.channels.push_back(channel);
+  }
+  model.animations.push_back(animation);
+  std::ostringstream out;
+  tinygltf::TinyGLTF writer;
+  writer.WriteGltfSceneToStream(&model, out, false, true);
+  return out.str();
+}
+
+// A chain A-B-C-D up the Y axis, each joint skinning points of its own.
+GltfRig Chain() {
+  GltfRig rig;
+  const int a = rig.Add("A", -1, {0, 0, 0});
+  const int b = rig.Add("B", a, {0, 1, 0});
+  const int c = rig.Add("C", b, {0, 1, 0});
+  rig.Add("D", c, {0, 1, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
+// A chain where L sits at A's place (a zero-length link) and turns:
+//   A (0,0,0) - L (0,0,0) - B (0,1,0) - C (0,2,0)
+GltfRig ZeroLengthLink() {
+  GltfRig rig;
+  const int a = rig.Add("A", -1, {0, 0, 0});
+  const int l = rig.Add("L", a, {0, 0, 0});
+  const int b = rig.Add("B", l, {0, 1, 0});
+  rig.Add("C", b, {0, 1, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
+struct ClipCase {
+  const char* name;
+  std::function<GltfRig()> rig;
+  std::vector<Keys> keys;
+  const char* select;
+  bool sampled = false;       // the clip moves a new parent path: sampled, its stray reported
+  bool readAsLinear = false;  // assimp reads the keys as LINEAR (STEP, CUBICSPLINE)
+};
+
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
+const Eigen::Vector3d kZ = Eigen::Vector3d::UnitZ(), kX = Eigen::Vector3d::UnitX();
+
+const ClipCase kCases[] = {
+    // Parent and child keyed at different times.
+    {"keys_apart",
+     Chain,
+     {{"A", "translation", "LINEAR", {0, 3}, {0, 0, 0, 0.5f, 0, -1}},
+      {"B", "rotation", "LINEAR", {0, 1, 2}, Join({Turn(0, kZ), Turn(40, kZ), Turn(-30, kX)})},
+      {"C",
+       "rotation",
+       "LINEAR",
+       {0.5f, 1.5f, 2.5f},
+       Join({Turn(10, kX), Turn(-50, kZ), Turn(20, kZ)})}},
+     "B"},
+    // Steps: each key holds until the next (assimp reads them as plain keys).
+    {"step",
+     Chain,
+     {{"B", "rotation", "STEP", {0, 1, 2}, Join({Turn(0, kZ), Turn(35, kZ), Turn(-60, kZ)})},
+      {"C", "translation", "STEP", {0, 1.5f}, {0, 1, 0, 0.3f, 1.2f, 0}}},
+     "B",
+     false,
+     true},
+    // A scale channel on the bone after the split.
+    {"scale",
+     Chain,
+     {{"C", "scale", "LINEAR", {0, 1, 2}, {1, 1, 1, 1.5f, 1.5f, 1.5f, 0.8f, 0.8f, 0.8f}},
+      {"B", "rotation", "LINEAR", {0, 2}, Join({Turn(0, kZ), Turn(45, kZ)})}},
+     "B"},
+    // Keys more than half a turn apart: glTF goes the shorter way, and so
+    // must the re-keyed clip.
+    {"past_half_turn",
+     Chain,
+     {{"C", "rotation", "LINEAR", {0, 1, 2}, Join({Turn(0, kZ), Turn(200, kZ), Turn(390, kZ)})}},
+     "B"},
+    // Cubic splines with their tangents (assimp reads them as plain keys).
+    {"cubic",
+     Chain,
+     {{"C",
+       "rotation",
+       "CUBICSPLINE",
+       {0, 1},
+       Join({{0, 0, 0, 0},
+             Turn(0, kZ),
+             {0, 0, 0.3f, 0},
+             {0, 0, 0.2f, -0.1f},
+             Turn(50, kZ),
+             {0, 0, 0, 0}})},
+      {"C",
+       "translation",
+       "CUBICSPLINE",
+       {0, 1},
+       {0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 0, 0.2f, 0, 0.2f, 1.1f, 0, 0, 0, 0}}},
+     "B",
+     false,
+     true},
+    // A zero-length link that turns keeps its points' motion; what hangs
+    // below it is sampled at import, with the stray reported.
+    {"zero_length_link",
+     ZeroLengthLink,
+     {{"L", "rotation", "LINEAR", {0, 1}, Join({Turn(0, kZ), Turn(60, kZ)})}},
+     "B",
+     true},
+};
+
+class AnimatedRig : public testing::TestWithParam<ClipCase> {};
+
+double MaxDifference(const Eigen::Affine3d& a, const Eigen::Affine3d& b) {
+  return (a.matrix() - b.matrix()).topRows<3>().cwiseAbs().maxCoeff();
+}
+
+TEST_P(AnimatedRig, SplitKeepsEveryJointsMotionAndTheSkinAtEveryKeyAndBetween) {
+  const ClipCase& c = GetParam();
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/clip-" + c.name + ".glb";
+  const std::string out = kWork + "/clip-" + c.name + "-split.glb";
+  WriteFileAtomically(in, AnimatedGlb(c.rig(), "Move", c.keys));
+  SplitOptions options;
+  options.scene = in;
+  options.selection.nodes.push_back(c.select);
+  options.out = out;
+  options.module = ORVANE_MODULE_PATH;
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  const std::string text = report.str();
+  EXPECT_NE(text.find("Clip \"Move\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("sampled at their nodes' key times") != std::string::npos, c.sampled) << text;
+  if (c.readAsLinear) {
+    // assimp gives the file's keys as plain keys: the import says so, and
+    // the motion cannot be the file's.
+    EXPECT_NE(text.find("every channel is read as LINEAR keys"), std::string::npos) << text;
+    return;
+  }
+
+  const GltfFile source = ReadGltfFile(in), split = ReadGltfFile(out);
+  const int a0 = AnimationNamed(source, "Move"), a1 = AnimationNamed(split, "Move");
+  ASSERT_GE(a1, 0);
+  const std::vector<double> times = TimesToCheck(AnimationKeyTimes(source, a0), 100);
+  // Joints may take a frame of their own in the scene (a bone's axis along
+  // it): their motion from the first time on is what must be kept.
+  const std::vector<Eigen::Affine3d> first0 = NodeGlobalsAt(source, a0, times.front());
+  const std::vector<Eigen::Affine3d> first1 = NodeGlobalsAt(split, a1, times.front());
+  double worstJoint = 0.0, worstPoint = 0.0;
+  for (double t : times) {
+    const std::vector<Eigen::Affine3d> g0 = NodeGlobalsAt(source, a0, t);
+    const std::vector<Eigen::Affine3d> g1 = NodeGlobalsAt(split, a1, t);
+    for (size_t n = 0; n < source.model.nodes.size(); ++n) {
+      const int m = NodeNamed(split, source.model.nodes[n].name);
+      if (source.model.nodes[n].mesh >= 0) continue;
+      ASSERT_GE(m, 0) << source.model.nodes[n].name;
+      const Eigen::Affine3d motion0 = g0[n] * first0[n].inverse();
+      const Eigen::Affine3d motion1 = g1[size_t(m)] * first1[size_t(m)].inverse();
+      worstJoint = std::max(worstJoint, MaxDifference(motion0, motion1));
+    }
+    const std::vector<Eigen::Vector3d> p0 = SkinnedPointsAt(source, a0, t);
+    const std::vector<Eigen::Vector3d> p1 = SkinnedPointsAt(split, a1, t);
+    ASSERT_EQ(p0.size(), p1.size());
+    for (size_t p = 0; p < p0.size(); ++p)
+      worstPoint = std::max(worstPoint, (p0[p] - p1[p]).norm());
+  }
+  // Float32 files: the skeleton is about 3 units tall.
+  // A sampled clip strays between keys by what the import report says.
+  const double tolerance = c.sampled ? 0.2 : 2e-5;
+  EXPECT_LE(worstJoint, tolerance) << text;
+  EXPECT_LE(worstPoint, tolerance) << text;
+  if (!c.sampled) {
+    EXPECT_NE(text.find("All checks passed"), std::string::npos) << text;
+  }
+
+  // The new chain's root and the effector above it stand still in their
+  // parents: no channel keys them.
+  const std::string lower = "root";  // the chain the import starts at the top joint is "root"
+  for (const tinygltf::AnimationChannel& channel : split.model.animations[size_t(a1)].channels) {
+    const std::string& name = split.model.nodes[size_t(channel.target_node)].name;
+    EXPECT_EQ(name.rfind("eff", 0), std::string::npos) << name << " is keyed";
+    EXPECT_TRUE(name == lower || name.rfind("root", 0) != 0) << name << " is keyed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimatedRig, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ClipCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace orvane::runner
+
+namespace orvane::runner {
+namespace {
+
+// A scene file's clip of LINEAR, STEP and CUBICSPLINE channels: the glTF
+// written of the scene as it is and the glTF written of its split move
+// every node of the scene and every skinned point alike, by the glTF
+// definition, at every key and between.
+TEST(SceneFileClip, StepAndCubicChannelsSplitExactlyIntoGltf) {
+  const std::string scene = std::string(ORVANE_RUNNER_TEST_SCENES) + "/animated-steps.json";
+  const std::string whole = kWork + "/clip-steps.glb", split = kWork + "/clip-steps-split.glb";
+  for (const auto& [select, out] : {std::pair<std::string, std::string>{"B3", whole},
+                                    std::pair<std::string, std::string>{"B2", split}}) {
+    SplitOptions options;
+    options.scene = scene;
+    options.selection.nodes.push_back(select);  // B3 is the last bone: nothing is split
+    options.out = out;
+    options.module = ORVANE_MODULE_PATH;
+    std::ostringstream report, errors;
+    ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  }
+  const GltfFile a = ReadGltfFile(whole), b = ReadGltfFile(split);
+  const int clipA = AnimationNamed(a, "Steps"), clipB = AnimationNamed(b, "Steps");
+  ASSERT_GE(clipB, 0);
+  std::set<std::string> interpolations;
+  for (const auto& sampler : b.model.animations[size_t(clipB)].samplers) {
+    interpolations.insert(sampler.interpolation);
+  }
+  EXPECT_EQ(interpolations, (std::set<std::string>{"LINEAR", "STEP", "CUBICSPLINE"}));
+  for (double t : TimesToCheck(AnimationKeyTimes(a, clipA), 100)) {
+    const std::vector<Eigen::Affine3d> ga = NodeGlobalsAt(a, clipA, t);
+    const std::vector<Eigen::Affine3d> gb = NodeGlobalsAt(b, clipB, t);
+    for (size_t n = 0; n < a.model.nodes.size(); ++n) {
+      const int m = NodeNamed(b, a.model.nodes[n].name);
+      ASSERT_GE(m, 0) << a.model.nodes[n].name;
+      EXPECT_LE(MaxDifference(ga[n], gb[size_t(m)]), 1e-5) << a.model.nodes[n].name << " at " << t;
+    }
+    const std::vector<Eigen::Vector3d> pa = SkinnedPointsAt(a, clipA, t);
+    const std::vector<Eigen::Vector3d> pb = SkinnedPointsAt(b, clipB, t);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t p = 0; p < pa.size(); ++p) EXPECT_LE((pa[p] - pb[p]).norm(), 1e-5) << t;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::runner

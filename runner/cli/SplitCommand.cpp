@@ -16,6 +16,7 @@
 #include "runner/report/BindCheck.h"
 #include "runner/report/ClipCheck.h"
 #include "runner/report/HtmlPage.h"
+#include "runner/report/ImportCheck.h"
 #include "runner/report/ImportReportText.h"
 #include "runner/report/ReportChecks.h"
 #include "runner/report/ReportJson.h"
@@ -87,7 +88,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     std::optional<SelectionRecord> selection;
     if (!options.selection.Empty()) selection = SelectionFromOptions(options.selection);
     SceneInput input = options.scene.empty()
-                           ? SceneInput{ReadSceneJson(BuiltInScene("arm"), source), {}}
+                           ? SceneInput{ReadSceneJson(BuiltInScene("arm"), source), {}, {}}
                            : ReadSceneInput(options.scene);
     SceneRecord& record = input.record;
     if (selection) record.selection = *selection;
@@ -105,6 +106,11 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
 
     BuildHostScene(record, source);
     report.bind = InspectBindPoses();
+    // The scene as it stands against the file's own skinning, before the
+    // split's checks.
+    const std::vector<ImportMeshResult> imported =
+        input.rig ? CheckImport(*input.rig, kFloat32MoveTolerance)
+                  : std::vector<ImportMeshResult>{};
     // The clips are re-keyed from the scene that the result is compared with.
     const ClipScene clipsAsStood = CaptureClipScene();
     std::optional<ClipScene> clipsAtBind;
@@ -132,6 +138,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     report.commandSucceeded = status.Succeeded();
 
     if (input.import) WriteImportReport(out, *input.import);
+    out << DescribeImportCheck(imported);
     out << "Host log:\n";
     if (host::Log().empty()) out << "  (empty)\n";
     for (const host::LogEntry& entry : host::Log()) {
@@ -178,7 +185,9 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
                                      input.import ? kFloat32MoveTolerance : kMoveTolerance);
     report.result.clipFindings = ClipFindings(report.result.clips);
     DecideVerdict(report.result, report.commandSucceeded, options.strict);
-    const bool passed = report.result.passed;
+    bool importPassed = true;
+    for (const ImportMeshResult& m : imported) importPassed = importPassed && !m.failed;
+    const bool passed = report.result.passed && importPassed;
     WriteReportText(out, report.result);
     WriteVerdictText(out, report.result);
     report.exitCode = passed ? kExitOk : kExitFailed;

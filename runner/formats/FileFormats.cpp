@@ -18,7 +18,7 @@ namespace orvane::runner {
 namespace {
 
 SceneInput ReadSceneFile(const std::string& path) {
-  return {ReadSceneText(ReadTextFile(path), path), {}};
+  return {ReadSceneText(ReadTextFile(path), path), {}, {}};
 }
 
 SceneInput ReadRigFile(const std::string& path) {
@@ -31,7 +31,7 @@ SceneInput ReadRigFile(const std::string& path) {
     for (const std::string& line : notCarried) Note(rig.report, ImportRule::kNotCarried, line);
   }
   NoteCarried(rig.report, rig.record);
-  return {std::move(rig.record), std::move(rig.report)};
+  return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
 }
 
 std::string WriteSceneFile(const SceneRecord& record) { return WriteSceneText(record); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/formats/rig/ImportReport.h"
+#include "runner/formats/rig/RigRules.h"
 #include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
@@ -17,6 +18,7 @@ namespace orvane::runner {
 struct SceneInput {
   SceneRecord record;
   std::optional<ImportReport> import;  // none for scene files
+  std::optional<RigSource> rig;        // a rig file's own data; none for scene files
 };
 
 // One row of the table.

@@ -95,7 +95,10 @@ RigImport ImportRig(const std::string& path) {
   CheckInputFile(path);
   const std::string bytes =
       RunImportChild(path, [&] { return WriteRawRigBytes(ReadRigFile(path)); });
-  return ApplyRigRules(ReadRawRigBytes(bytes, path));
+  RawRig raw = ReadRawRigBytes(bytes, path);
+  RigImport rig = ApplyRigRules(raw);
+  rig.source.raw = std::move(raw);
+  return rig;
 }
 
 RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,

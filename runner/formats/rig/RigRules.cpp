@@ -80,7 +80,9 @@ class RigRules {
         record_, report_);
     ReadUnits();
     CarryFileClips(record_, report_, FileNodes(), clips_, drivers_, raw_.source);
-    return RigImport{std::move(record_), std::move(report_)};
+    RigImport done{std::move(record_), std::move(report_), RigSource{}};
+    done.source.meshObjects = std::move(meshNames_);
+    return done;
   }
 
  private:
@@ -586,9 +588,14 @@ class RigRules {
     const RawNode& r = *n.raw;
     const std::string parent = ParentObject(n.parent);
     if (r.meshes.size() == 1) {
-      ObjectRecord& mesh = Add(ObjectKind::kMesh, n.object, parent);
-      mesh.placement = Placement{true, false, MeshPlace(index, r.meshes[0])};
-      mesh.bindToPose = Motion(index);
+      // A glTF skin is moved by its joints alone, whatever node holds it: a
+      // skinned mesh below a joint stands at the scene root, at its bind.
+      const unsigned m = r.meshes[0];
+      const bool byJointsAlone =
+          raw_.meshBind == MeshBindRule::kScene && n.bound && !raw_.meshes[m].bones.empty();
+      ObjectRecord& mesh = Add(ObjectKind::kMesh, n.object, byJointsAlone ? "" : parent);
+      mesh.placement = Placement{true, false, byJointsAlone ? meshBind_[m] : MeshPlace(index, m)};
+      if (!byJointsAlone) mesh.bindToPose = Motion(index);
       meshObjects_.emplace_back(record_.objects.size() - 1, r.meshes[0], index);
       return;
     }
@@ -630,7 +637,11 @@ class RigRules {
   }
 
   void MakeMeshes() {
+    meshNames_.assign(raw_.meshes.size(), std::string());
     for (auto [objectIndex, meshIndex, nodeIndex] : meshObjects_) {
+      if (meshNames_[meshIndex].empty()) {
+        meshNames_[meshIndex] = record_.objects[objectIndex].name;
+      }
       const RawMesh& mesh = raw_.meshes[meshIndex];
       MeshRecord record;
       for (size_t v = 0; v < mesh.points.size(); ++v) {
@@ -669,7 +680,15 @@ class RigRules {
     // The bind poses are the mesh's bind times the inverse offsets: that is
     // where the mesh was bound, also when it moves with a joint from the
     // bind pose to the file's pose.
-    if (Motion(nodeIndex)) envelope.meshBind = meshBind_[meshIndex];
+    // A mesh that stands elsewhere than its bind (a skinned glTF mesh below
+    // a joint, whose node pose glTF ignores) is bound there all the same.
+    const bool byJointsAlone = raw_.meshBind == MeshBindRule::kScene;
+    const PoseValue place = byJointsAlone ? meshBind_[meshIndex] : MeshPlace(nodeIndex, meshIndex);
+    const double away = (place.matrix() - meshBind_[meshIndex].matrix()).cwiseAbs().maxCoeff();
+    if ((!byJointsAlone && Motion(nodeIndex)) ||
+        away > 1e-12 * (1.0 + place.translation().norm())) {
+      envelope.meshBind = meshBind_[meshIndex];
+    }
     std::map<std::string, size_t> column;
     std::vector<size_t> columnOfBone;
     std::vector<Eigen::Vector3d> deformerAt;  // at the bind pose, in deformer order
@@ -790,6 +809,7 @@ class RigRules {
   std::set<std::string> weighted_;
   std::map<std::string, std::string> outside_;
   std::vector<std::tuple<size_t, unsigned, int>> meshObjects_;  // (object, mesh, node)
+  std::vector<std::string> meshNames_;                          // per mesh, its first object
   host::NameTable names_;
   double size_ = 1.0;
   bool posed_ = false;  // the node poses stand away from the bind pose

@@ -8,10 +8,19 @@
 
 namespace orvane::runner {
 
+// A rig file's own data beside the scene made of it, for checking the
+// scene against the file (runner/report/ImportCheck.h).
+struct RigSource {
+  RawRig raw;
+  // Per mesh of raw, the full name of the mesh object made of it; "" none.
+  std::vector<std::string> meshObjects;
+};
+
 // A rig file as a scene and what the import did.
 struct RigImport {
   SceneRecord record;
   ImportReport report;
+  RigSource source;  // raw is moved in by the reader (ImportRig); meshObjects by the rules
 };
 
 // Applies the import rules to raw, in the order docs/rig-import.md lists

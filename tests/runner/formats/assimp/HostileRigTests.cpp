@@ -95,30 +95,25 @@ class HostileRig : public ::testing::Test {
 //   └─ B ── Skin (the mesh's node, skinned to A, B, C and D)
 //      └─ C
 //         └─ D
-TEST_F(HostileRig, AMeshUnderItsOwnJointFailsWithThatCause) {
+TEST_F(HostileRig, AGltfMeshUnderItsOwnJointIsMovedByItsJointsAlone) {
   GltfRig rig;
   rig.Add("D", rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 2, 0}),
           {0, 3, 0});
   rig.SkinEachJoint();
   rig.meshParent = 1;
   WriteFileAtomically(Path("under-joint.glb"), rig.Glb());
-  // The real split changes nothing the mesh shows: the effector already
-  // hangs under the last bone, and glTF skins the mesh by its joints alone.
+  // glTF skins the mesh by its joints alone, whatever node holds it: the
+  // scene hangs it at the root, and the split changes nothing it shows.
   Run clean = Split(Path("under-joint.glb"), Path("clean.glb"), "B");
   EXPECT_EQ(clean.code, kExitOk) << clean.out << clean.err;
-  // A split that then turns the new B by half a degree moves the mesh
-  // with it as well as by its envelope: that is its FAIL's cause.
+  EXPECT_NE(clean.out.find("import check: Skin: largest move 0 "), std::string::npos) << clean.out;
+  // A split that then turns the new B by half a degree fails, naming it.
   Run run = Split(Path("under-joint.glb"), Path("out.glb"), "B", ORVANE_TURN_MODULE_PATH);
   EXPECT_EQ(run.code, kExitFailed) << run.out << run.err;
-  const std::string cause =
-      "because Skin hangs under B, one of its own deformers, so it moves with it as well as by "
-      "its envelope";
-  for (size_t at = run.out.find("FAIL: Skin"); at != std::string::npos;
-       at = run.out.find("FAIL: Skin", at + 1)) {
-    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
-    EXPECT_NE(line.find(cause), std::string::npos) << line;
-  }
-  EXPECT_NE(run.out.find("FAIL: Skin"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FAIL: Skin: deformed points at rest: largest move"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("B (0 away, turned 0.5 degrees) stands elsewhere"), std::string::npos)
+      << run.out;
   EXPECT_FALSE(fs::exists(Path("out.glb")));
 }
 

@@ -126,6 +126,13 @@ void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::strin
   // readers give a point per face corner.
   const bool corners = raw.format.find("glTF") == std::string::npos;
   for (RawMesh& mesh : raw.meshes) mesh.attributes.pointsPerCorner = corners;
+  // glTF's vertex colours are linear; FBX and Collada files hold colours
+  // as shown (sRGB), which their DCCs convert on reading, and assimp does
+  // not.
+  const bool srgb = raw.format.rfind("Autodesk FBX", 0) == 0 || raw.format.rfind("Collada", 0) == 0;
+  if (srgb) {
+    for (RawMesh& mesh : raw.meshes) ColoursFromSrgb(mesh.attributes);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <assimp/mesh.h>
 
+#include <cmath>
+
 #include "runner/common/MessageText.h"
 #include "runner/record/SceneRecord.h"
 
@@ -28,7 +30,24 @@ std::vector<T> Read(const aiMesh& mesh, const Convert& convert, const std::strin
   return values;
 }
 
+// The sRGB transfer function's inverse: an encoded channel value in 0..1
+// to its linear value; values outside 0..1 are mirrored or extended the
+// same way, so that nothing is clamped.
+double LinearOfSrgb(double c) {
+  const double a = std::abs(c);
+  const double linear = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+  return std::copysign(linear, c);
+}
+
 }  // namespace
+
+void ColoursFromSrgb(MeshAttributesRecord& attributes) {
+  for (ColorSetRecord& set : attributes.colorSets) {
+    for (Eigen::Vector4d& c : set.values) {
+      for (int k = 0; k < 3; ++k) c[k] = LinearOfSrgb(c[k]);
+    }
+  }
+}
 
 MeshAttributesRecord ReadMeshAttributes(const aiMesh& mesh, const std::string& meshName,
                                         std::vector<std::string>& notCarried) {

@@ -22,4 +22,10 @@ namespace orvane::runner {
 MeshAttributesRecord ReadMeshAttributes(const aiMesh& mesh, const std::string& meshName,
                                         std::vector<std::string>& notCarried);
 
+// Turns every colour set of attributes from sRGB-encoded values (what FBX
+// and Collada files hold, and assimp gives unchanged) into the linear values
+// the record holds, by the sRGB transfer function per red, green and blue
+// channel; alpha is linear already and kept. Linear in the colours.
+void ColoursFromSrgb(MeshAttributesRecord& attributes);
+
 }  // namespace orvane::runner

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "runner/formats/gltf/GltfAccessors.h"
+#include "runner/formats/gltf/GltfTangents.h"
 
 namespace orvane::runner {
 
@@ -37,7 +38,10 @@ class MeshWriter {
              const PoseValue& pose)
       : model_(model), mesh_(mesh), influences_(influences), pose_(pose) {}
 
-  int Write(const std::string& name, size_t materials) {
+  int Write(const std::string& name, const std::vector<MaterialRecord>& materialRecords) {
+    const size_t materials = materialRecords.size();
+    const long tangentUvs = UvSetNeedingTangents(mesh_, materialRecords);
+    if (tangentUvs >= 0) madeTangents_ = TangentsFromUvs(mesh_, static_cast<size_t>(tangentUvs));
     MakeColumns();
     JoinPoints();
     tinygltf::Mesh out;
@@ -136,9 +140,10 @@ class MeshWriter {
       for (const Eigen::Vector3d& n : a.normals) Append(normal, Unit(normalMatrix * n));
       columns_.push_back(std::move(normal));
     }
-    if (a.tangents.size() == points) {
+    const std::vector<Eigen::Vector4d>& tangents = a.tangents.empty() ? madeTangents_ : a.tangents;
+    if (tangents.size() == points) {
       Column tangent{"TANGENT", 4, {}, false};
-      for (const Eigen::Vector4d& t : a.tangents) {
+      for (const Eigen::Vector4d& t : tangents) {
         const Eigen::Vector3d xyz = Unit(linear * t.head<3>());
         Append(tangent, Eigen::Vector4d(xyz.x(), xyz.y(), xyz.z(), t[3] < 0.0 ? -1.0 : 1.0));
       }
@@ -258,6 +263,7 @@ class MeshWriter {
   const MeshRecord& mesh_;
   const PointInfluences* influences_;
   const PoseValue pose_;
+  std::vector<Eigen::Vector4d> madeTangents_;  // for a normal map, where the mesh has none
   std::vector<Column> columns_;
   std::vector<std::vector<Column>> targetColumns_;
   std::vector<uint32_t> vertexOf_;  // per point
@@ -268,7 +274,7 @@ class MeshWriter {
 
 int AddMeshWithAttributes(tinygltf::Model& model, const std::string& name, const MeshRecord& mesh,
                           const PointInfluences* influences, const PoseValue& pointPose,
-                          size_t materials) {
+                          const std::vector<MaterialRecord>& materials) {
   return MeshWriter(model, mesh, influences, pointPose).Write(name, materials);
 }
 

@@ -28,11 +28,13 @@ struct PointInfluences {
 // "targetNames", their weights as the mesh's) and influences. For a mesh of
 // pointsPerCorner, points whose written values all agree are one vertex;
 // otherwise each point is the vertex of its index. The polygons are triangulated as fans, one
-// primitive per material of faceMaterials (an index into model's first materials count materials;
-// others none), all sharing the vertices. An attribute whose count is not the points' is left out.
+// primitive per material of faceMaterials (an index into materials, which are model's first
+// materials; others none), all sharing the vertices. A mesh with normals but no tangents whose
+// material has a normal map gets tangents from that map's UV set (GltfTangents.h). An attribute
+// whose count is not the points' is left out.
 // Linear in the points and corners, expected (the joining hashes each point's values).
 int AddMeshWithAttributes(tinygltf::Model& model, const std::string& name, const MeshRecord& mesh,
                           const PointInfluences* influences, const PoseValue& pointPose,
-                          size_t materials);
+                          const std::vector<MaterialRecord>& materials);
 
 }  // namespace orvane::runner

@@ -177,7 +177,7 @@ class GltfBuilder {
                                   ? fullName.substr(fullName.rfind('.') + 1)
                                   : mesh.attributes.meshName;
     return AddMeshWithAttributes(model_, name, mesh, envelope ? &influences : nullptr, pointPose,
-                                 record_.content.materials.size());
+                                 record_.content.materials);
   }
 
   PointInfluences Influences(size_t points, const EnvelopeRecord& envelope) {

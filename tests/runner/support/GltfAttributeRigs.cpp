@@ -1,5 +1,6 @@
 #include "tests/runner/support/GltfAttributeRigs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -187,6 +188,35 @@ tinygltf::Model RigWithNormalMap() {
   m.occlusionTexture.index = m.normalTexture.index;
   m.occlusionTexture.texCoord = 1;
   m.occlusionTexture.strength = 0.75;
+  model.materials.push_back(m);
+  Primitive(model).material = 0;
+  return model;
+}
+
+tinygltf::Model RigWithNormalMapAndNoTangents(const Eigen::Matrix2d& uvOfPlace) {
+  GltfRig rig;
+  const int a = rig.Add("A", -1, Eigen::Vector3d::Zero());
+  const int b = rig.Add("B", a, Eigen::Vector3d(1, 0, 0));
+  rig.Add("C", b, Eigen::Vector3d(1, 0, 0));
+  // A zigzag: every three points in a row (a triangle) span the plane.
+  for (int p = 0; p < 9; ++p) {
+    const double x = 0.25 * p, y = (p % 2 ? 0.3 : -0.2) + 0.05 * p;
+    rig.points.emplace_back(x, y, 0.0);
+    rig.influences.push_back({{std::min(2, static_cast<int>(x + 0.5)), 1.0f}});
+  }
+  tinygltf::Model model = rig.Model();
+  Primitive(model).attributes["NORMAL"] =
+      PerPoint(model, TINYGLTF_TYPE_VEC3, 3, [](size_t, size_t k) { return k == 2 ? 1.0f : 0.0f; });
+  Primitive(model).attributes["TEXCOORD_0"] =
+      PerPoint(model, TINYGLTF_TYPE_VEC2, 2, [&](size_t p, size_t k) {
+        const Eigen::Vector2d uv = uvOfPlace * rig.points[p].head<2>();
+        return float(k == 0 ? uv.x() : 1.0 - uv.y());  // glTF's v runs down
+      });
+  tinygltf::Material m;
+  m.name = "Bumpy";
+  m.normalTexture.index = AddTexture(model, AddImage(model), TINYGLTF_TEXTURE_FILTER_LINEAR,
+                                     TINYGLTF_TEXTURE_FILTER_LINEAR, TINYGLTF_TEXTURE_WRAP_REPEAT,
+                                     TINYGLTF_TEXTURE_WRAP_REPEAT);
   model.materials.push_back(m);
   Primitive(model).material = 0;
   return model;

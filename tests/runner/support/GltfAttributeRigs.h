@@ -8,6 +8,7 @@
 
 #include <tiny_gltf.h>
 
+#include <Eigen/Core>
 #include <string>
 
 namespace orvane::runner {
@@ -25,6 +26,11 @@ tinygltf::Model RigWithTexturedMaterial();
 // Normals, tangents, UVs and a material with a normal map (scale 0.5) and
 // an occlusion map (strength 0.7) on the second UV set.
 tinygltf::Model RigWithNormalMap();
+// A flat mesh in the z = 0 plane along the chain A-B-C (each point
+// skinned to its nearest joint), normals +z, no tangents, and a material
+// with a normal map on TEXCOORD_0, whose (u, v) with v running up as in
+// the image are uvOfPlace * (x, y) at every point.
+tinygltf::Model RigWithNormalMapAndNoTangents(const Eigen::Matrix2d& uvOfPlace);
 // A node "Eye" under A with a perspective camera.
 tinygltf::Model RigWithCamera();
 // A node "Sun" with a spot light (KHR_lights_punctual).

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -456,6 +458,100 @@ TEST(CarriedAttributes, AnFbxFilesCornersComeBackAsSharedVerticesWithTheirNormal
               kFloat);
   EXPECT_EQ(written.cameras.size(), scene->mNumCameras);
   EXPECT_EQ(written.lights.size(), scene->mNumLights);
+}
+
+// The sRGB standard's decoding of an encoded channel value in 0..1.
+double LinearOfSrgbValue(double c) {
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// FBX and Collada files hold vertex colours sRGB-encoded (as DCCs show
+// them), glTF's COLOR_0 linear: each colour comes back decoded, alpha as
+// it is. The FBX and Collada inputs are written by assimp's exporters (FBX as text) from a
+// glTF rig; their colours as assimp reads them back are the file's own.
+TEST(CarriedAttributes, AnFbxOrColladaFilesSrgbVertexColoursComeBackLinear) {
+  const std::string glb = kWork + "/input/attr-srgb-colours.glb";
+  Save(glb, WriteRig(RigWithVertexColours(), true));
+  for (const auto& [format, extension] :
+       {std::pair<const char*, const char*>{"fbxa", "fbx"}, {"collada", "dae"}}) {
+    SCOPED_TRACE(format);
+    Assimp::Importer importer;
+    const aiScene* rig = importer.ReadFile(glb, aiProcess_ValidateDataStructure);
+    ASSERT_TRUE(rig) << importer.GetErrorString();
+    const std::string in = kWork + "/input/attr-srgb-colours." + extension;
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(rig, format, in), AI_SUCCESS) << exporter.GetErrorString();
+    Assimp::Importer reader;
+    const aiScene* file = reader.ReadFile(in, aiProcess_ValidateDataStructure);
+    ASSERT_TRUE(file && file->mNumMeshes == 1 && file->mMeshes[0]->mColors[0]);
+    const aiMesh& mesh = *file->mMeshes[0];
+    const std::string out = kWork + "/attr-srgb-colours-" + extension + ".glb";
+    RunConvertTo(in, out);
+    const tinygltf::Model written = Load(out);
+    ASSERT_EQ(written.meshes.size(), 1u);
+    const tinygltf::Primitive& p = written.meshes[0].primitives.at(0);
+    ASSERT_TRUE(p.attributes.count("COLOR_0"));
+    const std::vector<double> colours = Floats(written, p.attributes.at("COLOR_0"));
+    // Every corner's colour, decoded, is a written vertex's, and every
+    // written colour is a decoded corner's.
+    std::vector<bool> used(colours.size() / 4, false);
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+      const aiColor4D& c = mesh.mColors[0][v];
+      const double expected[4] = {LinearOfSrgbValue(c.r), LinearOfSrgbValue(c.g),
+                                  LinearOfSrgbValue(c.b), c.a};
+      bool found = false;
+      for (size_t w = 0; w < used.size(); ++w) {
+        bool same = true;
+        for (int k = 0; k < 4; ++k)
+          same = same && std::abs(colours[4 * w + k] - expected[k]) < kFloat;
+        if (same) found = used[w] = true;
+      }
+      EXPECT_TRUE(found) << "corner " << v << " (" << c.r << ", " << c.g << ", " << c.b << ", "
+                         << c.a << ") has no vertex of its linear colour";
+    }
+    for (size_t w = 0; w < used.size(); ++w) EXPECT_TRUE(used[w]) << "vertex " << w;
+  }
+}
+
+// A normal map needs a tangent space, and a file that has none gets one:
+// glTF's tangent points along increasing u, and normal x tangent times w
+// along increasing v (up in the image), on a flat mesh whose UVs are a
+// linear map of its place, so that every triangle agrees. Mirrored UVs
+// turn w.
+TEST(CarriedAttributes, ANormalMappedMeshWithoutTangentsGetsTheTangentsOfItsUvs) {
+  const Eigen::Matrix2d plain = (Eigen::Matrix2d() << 0.8, 0.2, -0.1, 0.6).finished();
+  const Eigen::Matrix2d mirrored = (Eigen::Matrix2d() << -0.8, 0.2, 0.1, 0.6).finished();
+  for (const auto& [name, uvOfPlace] :
+       {std::pair<std::string, Eigen::Matrix2d>{"plain", plain}, {"mirrored", mirrored}}) {
+    SCOPED_TRACE(name);
+    const std::string in = kWork + "/input/attr-made-tangents-" + name + ".glb";
+    Save(in, WriteRig(RigWithNormalMapAndNoTangents(uvOfPlace), true));
+    // The places along which u and v increase by one while the other stays.
+    const Eigen::Matrix2d placeOfUv = uvOfPlace.inverse();
+    const Eigen::Vector3d alongU(placeOfUv(0, 0), placeOfUv(1, 0), 0.0);
+    const Eigen::Vector3d alongV(placeOfUv(0, 1), placeOfUv(1, 1), 0.0);
+    const Eigen::Vector3d tangent = alongU.normalized();
+    const double w = Eigen::Vector3d::UnitZ().cross(tangent).dot(alongV) < 0.0 ? -1.0 : 1.0;
+    EXPECT_EQ(w, name == "plain" ? 1.0 : -1.0);
+    const std::string converted = kWork + "/attr-made-tangents-" + name + ".glb";
+    const std::string split = kWork + "/attr-made-tangents-" + name + "-split.glb";
+    RunConvertTo(in, converted);
+    RunSplitAt(in, "B", split);
+    for (const std::string& path : {converted, split}) {
+      SCOPED_TRACE(path);
+      const tinygltf::Model out = Load(path);
+      const tinygltf::Primitive& p = out.meshes.at(0).primitives.at(0);
+      ASSERT_TRUE(p.attributes.count("TANGENT")) << "no tangents written";
+      const std::vector<double> tangents = Floats(out, p.attributes.at("TANGENT"));
+      ASSERT_EQ(tangents.size() / 4, out.accessors.at(p.attributes.at("POSITION")).count);
+      for (size_t v = 0; v < tangents.size() / 4; ++v) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(tangents[4 * v + k], tangent[k], kFloat) << "vertex " << v << ", " << k;
+        }
+        EXPECT_EQ(tangents[4 * v + 3], w) << "vertex " << v;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -202,12 +202,14 @@ std::vector<Eigen::Vector3d> SkinnedPointsAt(const GltfFile& file, int animation
           const Eigen::Vector3d at(positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]);
           for (int k = 0; k < 4; ++k) {
             size_t j = 0;
-            if (ja.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            const bool shorts = ja.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+            const size_t stride = view.byteStride ? view.byteStride : (shorts ? 8 : 4);
+            if (shorts) {
               uint16_t v;
-              std::memcpy(&v, data + (i * 4 + size_t(k)) * 2, 2);
+              std::memcpy(&v, data + i * stride + size_t(k) * 2, 2);
               j = v;
             } else {
-              j = data[i * 4 + size_t(k)];
+              j = data[i * stride + size_t(k)];
             }
             if (w[i * 4 + size_t(k)] != 0.0) skinned[i] += w[i * 4 + size_t(k)] * (joint[j] * at);
           }

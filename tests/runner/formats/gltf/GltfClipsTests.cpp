@@ -317,3 +317,78 @@ TEST(SceneFileClip, StepAndCubicChannelsSplitExactlyIntoGltf) {
 
 }  // namespace
 }  // namespace orvane::runner
+
+namespace orvane::runner {
+namespace {
+
+void Write(const std::string& in, const std::string& select, const std::string& out) {
+  SplitOptions options;
+  options.scene = in;
+  if (!select.empty()) options.selection.nodes.push_back(select);
+  options.out = out;
+  options.module = ORVANE_MODULE_PATH;
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  EXPECT_NE(report.str().find("All checks passed"), std::string::npos) << report.str();
+}
+
+// Every node of a and the node of the same name in b move alike (from the
+// first time on: a node may take a frame of its own) and the skins deform
+// alike, within tolerance, at every key of a's clip and 100 times between.
+void ExpectSameMotion(const std::string& pathA, const std::string& pathB, double tolerance) {
+  const GltfFile a = ReadGltfFile(pathA), b = ReadGltfFile(pathB);
+  ASSERT_FALSE(a.model.animations.empty());
+  for (size_t clip = 0; clip < a.model.animations.size(); ++clip) {
+    const int ca = static_cast<int>(clip);
+    // A clip without a name is named by its place.
+    std::string name = a.model.animations[clip].name;
+    if (name.empty()) name = "clip " + std::to_string(clip + 1);
+    const int cb = AnimationNamed(b, name);
+    ASSERT_GE(cb, 0) << name;
+    const std::vector<double> times = TimesToCheck(AnimationKeyTimes(a, ca), 100);
+    const std::vector<Eigen::Affine3d> firstA = NodeGlobalsAt(a, ca, times.front());
+    const std::vector<Eigen::Affine3d> firstB = NodeGlobalsAt(b, cb, times.front());
+    double worst = 0.0, worstPoint = 0.0;
+    for (double t : times) {
+      const std::vector<Eigen::Affine3d> ga = NodeGlobalsAt(a, ca, t), gb = NodeGlobalsAt(b, cb, t);
+      for (size_t n = 0; n < a.model.nodes.size(); ++n) {
+        const int m = NodeNamed(b, a.model.nodes[n].name);
+        if (m < 0 || a.model.nodes[n].mesh >= 0) continue;
+        worst = std::max(worst, MaxDifference(ga[n] * firstA[n].inverse(),
+                                              gb[size_t(m)] * firstB[size_t(m)].inverse()));
+      }
+      const std::vector<Eigen::Vector3d> pa = SkinnedPointsAt(a, ca, t),
+                                         pb = SkinnedPointsAt(b, cb, t);
+      ASSERT_EQ(pa.size(), pb.size());
+      for (size_t p = 0; p < pa.size(); ++p)
+        worstPoint = std::max(worstPoint, (pa[p] - pb[p]).norm());
+    }
+    EXPECT_LE(worst, tolerance) << a.model.animations[clip].name;
+    EXPECT_LE(worstPoint, tolerance) << a.model.animations[clip].name;
+  }
+}
+
+// huesitos.fbx split at a bone with a child plays its clip as the same
+// file converted whole does; simple_skin.gltf, whose animated joint sits at
+// its parent's place, converts with its clip as the file plays it.
+TEST(AnimatedTestModel, HuesitosSplitPlaysItsClipAsTheWholeFileDoes) {
+  const std::string in = kModels + "/FBX/huesitos.fbx";
+  const std::string whole = kWork + "/huesitos-clip.glb",
+                    split = kWork + "/huesitos-clip-split.glb";
+  Write(in, "", whole);
+  Write(in, "Bone.002", split);
+  // Metres, the skeleton about 5 m tall, float32 values.
+  ExpectSameMotion(whole, split, 1e-5);
+}
+
+TEST(AnimatedTestModel, SimpleSkinConvertsWithItsClipAsTheFilePlaysIt) {
+  const std::string in = kModels + "/glTF2/simple_skin/simple_skin.gltf";
+  const std::string out = kWork + "/simple_skin-clip.glb";
+  Write(in, "", out);
+  // Its rotation keys are up to 1e-4 off unit length: the import normalises
+  // them (and says so), glTF normalises each interpolated value.
+  ExpectSameMotion(in, out, 2e-4);
+}
+
+}  // namespace
+}  // namespace orvane::runner

@@ -255,6 +255,93 @@ TEST(RigRules, RawRigsThatCannotBeBuiltAreRefusedWithAMessage) {
   }
 }
 
+// A clip of the file that cannot be read is refused with one message naming
+// the file, the clip and the channel.
+TEST(RigRules, BadClipsAreRefusedNamingTheClipAndTheChannel) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* rule;
+    std::function<void(RawClip&)> spoil;
+    const char* message;
+  } cases[] = {
+      // Key times must rise.
+      {"order",
+       [](RawClip& c) {
+         c.channels[0].times = {0, 2, 1};
+       },
+       "rig: clip \"Walk\", channel 0 (\"B\" rotation): key times 1 and 2 are out of order"},
+      // Key times must be finite.
+      {"time", [nan](RawClip& c) { c.channels[0].times[1] = nan; },
+       "rig: clip \"Walk\", channel 0 (\"B\" rotation): key time 1 is not finite"},
+      // A rotation of zero length has no direction.
+      {"zero rotation",
+       [](RawClip& c) {
+         std::fill(c.channels[0].values.begin() + 4, c.channels[0].values.begin() + 8, 0.0);
+       },
+       "rig: clip \"Walk\", channel 0 (\"B\" rotation): the rotation of key 1 has zero length"},
+      // Channels find their node by name.
+      {"unknown node", [](RawClip& c) { c.channels[0].target = "Z"; },
+       "rig: clip \"Walk\", channel 0 (\"Z\" rotation): the file has no node of that name"},
+      // One channel per node and property.
+      {"twice", [](RawClip& c) { c.channels.push_back(c.channels[0]); },
+       "rig: clip \"Walk\", channel 1 (\"B\" rotation): a second channel of that node and "
+       "property"},
+      // A clip past the key limit is not read into memory.
+      {"too many keys", [](RawClip& c) { c.tooManyKeys = true; },
+       "rig: clip \"Walk\": more than 2000000 keys in one clip"},
+  };
+  for (const Case& c : cases) {
+    RawRigMaker m;
+    m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+    m.SkinEachJoint();
+    RawClip clip;
+    clip.name = "Walk";
+    clip.statedDuration = 2;
+    ChannelRecord turn;
+    turn.target = "B";
+    turn.property = ClipProperty::kRotation;
+    turn.times = {0, 1, 2};
+    turn.values = {0, 0, 0, 1, 0, 0, 0.5, 0.8660254037844386, 0, 0, 0, 1};
+    clip.channels.push_back(turn);
+    c.spoil(clip);
+    m.raw.clips.push_back(clip);
+    try {
+      ApplyRigRules(m.raw);
+      ADD_FAILURE() << c.rule << ": not refused";
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.rule << ": " << e.what();
+    }
+  }
+}
+
+// A key past the clip's stated duration is repaired, and the import says so;
+// the clip is carried onto the scene.
+TEST(RigRules, AKeyPastTheStatedDurationRaisesTheDuration) {
+  RawRigMaker m;
+  m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+  m.SkinEachJoint();
+  RawClip clip;
+  clip.name = "Walk";
+  clip.statedDuration = 1;
+  ChannelRecord turn;
+  turn.target = "B";
+  turn.property = ClipProperty::kRotation;
+  turn.times = {0, 2};
+  turn.values = {0, 0, 0, 1, 0, 0, 0.5, 0.8660254037844386};
+  clip.channels.push_back(turn);
+  m.raw.clips.push_back(clip);
+  const RigImport rig = ApplyRigRules(m.raw);
+  ASSERT_EQ(rig.record.clips.size(), 1u);
+  EXPECT_EQ(rig.record.clips[0].duration, 2.0);
+  EXPECT_FALSE(rig.record.clips[0].channels.empty());
+  bool said = false;
+  for (const ImportEvent& e : rig.report.events) {
+    said = said || e.detail.find("past the clip's stated duration") != std::string::npos;
+  }
+  EXPECT_TRUE(said);
+}
+
 // J0 -> J1 -> ... -> J11999, each at its parent's place but the last: one
 // merge after another, as deep as the file goes.
 TEST(RigRules, ALineOfTwelveThousandMergedJointsIsWalkedWithoutRecursion) {

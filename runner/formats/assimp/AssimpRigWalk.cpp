@@ -114,6 +114,14 @@ void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::strin
   for (const RawNode& n : raw.nodes) nodes.insert(n.name);
   auto nodeOf = [&](const std::string& name) { return nodes.count(name) ? name : std::string(); };
   ReadCamerasLights(scene, nodeOf, raw.content, raw.notCarried);
+  // Only glTF states a light's unit (candela). An FBX intensity is the
+  // writing application's own (Blender's watts, Maya's factor) and Collada
+  // has none, so their numbers are written unchanged, and the report says so.
+  if (raw.format.find("glTF") == std::string::npos && !raw.content.lights.empty()) {
+    raw.notCarried.push_back(
+        "light intensity units (the file states none; its numbers are written as candela): " +
+        std::to_string(raw.content.lights.size()));
+  }
   if (scene.mNumAnimations) {
     // assimp 5.2.5 holds no interpolation: the clips come as plain keys.
     raw.notCarried.push_back(

@@ -13,6 +13,7 @@
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "runner/cli/ConvertCommand.h"
@@ -551,6 +552,68 @@ TEST(CarriedAttributes, ANormalMappedMeshWithoutTangentsGetsTheTangentsOfItsUvs)
         EXPECT_EQ(tangents[4 * v + 3], w) << "vertex " << v;
       }
     }
+  }
+}
+
+// The plain rig read by assimp, with a point light "Key" on a node of its
+// name: a scene for assimp's exporters, which copy no light read from glTF.
+std::unique_ptr<aiScene> PlainRigWithPointLight(const std::string& glb, const aiColor3D& colour) {
+  Assimp::Importer importer;
+  if (!importer.ReadFile(glb, aiProcess_ValidateDataStructure)) return nullptr;
+  std::unique_ptr<aiScene> scene(importer.GetOrphanedScene());
+  aiNode* root = scene->mRootNode;
+  aiNode** children = new aiNode*[root->mNumChildren + 1];
+  std::copy(root->mChildren, root->mChildren + root->mNumChildren, children);
+  children[root->mNumChildren] = new aiNode("Key");
+  children[root->mNumChildren]->mParent = root;
+  children[root->mNumChildren]->mTransformation.a4 = 2.0;
+  delete[] root->mChildren;
+  root->mChildren = children;
+  ++root->mNumChildren;
+  scene->mLights = new aiLight*[1];
+  scene->mLights[0] = new aiLight();
+  scene->mLights[0]->mName = "Key";
+  scene->mLights[0]->mType = aiLightSource_POINT;
+  scene->mLights[0]->mColorDiffuse = colour;
+  scene->mLights[0]->mColorSpecular = colour;
+  scene->mNumLights = 1;
+  return scene;
+}
+
+// FBX and Collada state no unit for a light's intensity (glTF's is the
+// candela): the file's number is written unchanged, colour times intensity
+// as the file gives it, and the report says so. A glTF source says nothing.
+TEST(CarriedAttributes, ALightOfAFileThatStatesNoUnitKeepsItsNumberAndTheReportSaysSo) {
+  const std::string line =
+      "light intensity units (the file states none; its numbers are written as candela): 1";
+  const std::string lit = kWork + "/input/attr-light-unit-lit.glb";
+  Save(lit, WriteRig(RigWithLight(), true));
+  const std::string fromGlb = RunConvertTo(lit, kWork + "/attr-light-unit-glb.glb");
+  EXPECT_EQ(fromGlb.find("light intensity units"), std::string::npos) << fromGlb;
+  const std::string glb = kWork + "/input/attr-light-unit.glb";
+  Save(glb, WriteRig(PlainAttributeRig(), true));
+  for (const auto& [format, extension] :
+       {std::pair<const char*, const char*>{"fbxa", "fbx"}, {"collada", "dae"}}) {
+    SCOPED_TRACE(format);
+    const std::unique_ptr<aiScene> rig = PlainRigWithPointLight(glb, aiColor3D(500, 250, 125));
+    ASSERT_TRUE(rig);
+    const std::string in = kWork + "/input/attr-light-unit." + extension;
+    Assimp::Exporter exporter;
+    ASSERT_EQ(exporter.Export(rig.get(), format, in), AI_SUCCESS) << exporter.GetErrorString();
+    Assimp::Importer reader;
+    const aiScene* file = reader.ReadFile(in, aiProcess_ValidateDataStructure);
+    ASSERT_TRUE(file && file->mNumLights == 1);
+    const aiColor3D& given = file->mLights[0]->mColorDiffuse;
+    const std::string out = kWork + "/attr-light-unit-" + extension + ".glb";
+    const std::string report = RunConvertTo(in, out);
+    EXPECT_NE(report.find(line), std::string::npos) << report;
+    const tinygltf::Model written = Load(out);
+    ASSERT_EQ(written.lights.size(), 1u);
+    const tinygltf::Light& light = written.lights[0];
+    ASSERT_EQ(light.color.size(), 3u);
+    EXPECT_NEAR(light.color[0] * light.intensity, given.r, kFloat * given.r);
+    EXPECT_NEAR(light.color[1] * light.intensity, given.g, kFloat * given.r);
+    EXPECT_NEAR(light.color[2] * light.intensity, given.b, kFloat * given.r);
   }
 }
 

@@ -35,8 +35,10 @@ void CheckPageHolds(const SceneRecord& record, const std::string& source) {
 
 PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture,
                            const std::set<std::string>& newChains,
-                           const std::set<std::string>& splitBones) {
-  const SceneRecord record = RecordHostScene();
+                           const std::set<std::string>& splitBones,
+                           const std::vector<ClipRecord>& clips) {
+  SceneRecord record = RecordHostScene();
+  record.clips = clips;
   PageRig rig;
   rig.title = title;
   try {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "runner/record/Clip.h"
 #include "runner/record/SceneRecord.h"
 #include "runner/report/HtmlPage.h"
 #include "runner/report/SceneCapture.h"
@@ -26,11 +27,12 @@ void CheckPageHolds(const SceneRecord& record, const std::string& source);
 // writes a .gltf), and the chains of capture (which must be of the same
 // scene) and the bones of splitBones, both by full name, named as the glTF
 // file's nodes; a chain whose root is in newChains is marked as made by the
-// split. Throws InputError as WriteGltf does for a scene glTF cannot hold,
-// its message starting "--html: ".
-// Linear in the scene's size.
+// split; clips (on the scene's full names) become the file's animations. Throws InputError as
+// WriteGltf does for a scene glTF cannot hold, its message starting "--html: ". Linear in the
+// scene's size.
 PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture,
                            const std::set<std::string>& newChains,
-                           const std::set<std::string>& splitBones);
+                           const std::set<std::string>& splitBones,
+                           const std::vector<ClipRecord>& clips = {});
 
 }  // namespace orvane::runner

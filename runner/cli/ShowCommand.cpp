@@ -26,7 +26,7 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
     if (!options.html.empty()) {
       // One rig: no figure to judge, the tolerance is only shown.
       PageInput input{options.scene, {}, nullptr, kMoveTolerance};
-      input.rigs.push_back(PageRigOfHostScene(options.scene, Capture(), {}, {}));
+      input.rigs.push_back(PageRigOfHostScene(options.scene, Capture(), {}, {}, source.clips));
       page = RenderHtmlPage(input);
     }
     if (!options.out.empty())

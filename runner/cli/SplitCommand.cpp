@@ -126,12 +126,14 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
       clipsAtBind = CaptureClipScene();
       atBind = Capture();
       if (!options.html.empty())
-        pageAtBind = PageRigOfHostScene("before the split", *atBind, {}, {});
+        pageAtBind = PageRigOfHostScene("before the split", *atBind, {}, {}, record.clips);
       CapturePosed(*atBind);
     }
 
     BuildHostScene(record, source);
-    if (!options.html.empty()) pageBefore = PageRigOfHostScene("before the split", before, {}, {});
+    if (!options.html.empty()) {
+      pageBefore = PageRigOfHostScene("before the split", before, {}, {}, record.clips);
+    }
     report.items = DescribeSelection(record.selection);
     host::Plugin plugin(ModulePath(options.module));
     XSI::CStatus status = plugin.Run("Orvane");
@@ -172,7 +174,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
         newChains.insert({item.upper, item.lower});
         splitBones.insert(item.name);
       }
-      pageAfter = PageRigOfHostScene("after the split", after, newChains, splitBones);
+      pageAfter = PageRigOfHostScene("after the split", after, newChains, splitBones, clips.clips);
       // The split bones keep their names: marked by the same nodes before.
       if (pageBefore) pageBefore->splitBones = pageAfter->splitBones;
       if (pageAtBind) pageAtBind->splitBones = pageAfter->splitBones;

@@ -15,7 +15,10 @@
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
 #include "runner/formats/SceneFiles.h"
+#include "runner/record/ClipHost.h"
+#include "runner/record/ClipPose.h"
 #include "runner/record/HostSceneBuild.h"
+#include "runner/report/ClipCheck.h"
 #include "runner/report/HtmlPage.h"
 #include "runner/report/ReportChecks.h"
 #include "runner/report/SceneCapture.h"
@@ -161,6 +164,31 @@ std::pair<double, size_t> LargestDistanceOfFree(const json& page, const MeshCapt
   return {largest, free};
 }
 
+// The runner's own deformed points of each mesh of the scene file as its
+// clip of that name poses it at time t (the report's clip check), by full
+// name; with, per mesh, the points an effector elsewhere carries.
+struct ClipPoints {
+  std::map<std::string, std::vector<Eigen::Vector3d>> points;
+  std::map<std::string, MeshCapture> meshes;
+};
+
+ClipPoints RunnerClipPoints(const std::string& file, const std::string& clipName, double t) {
+  SceneInput input = ReadSceneInput(file);
+  BuildHostScene(input.record, file);
+  ClipPoints out;
+  for (MeshCapture& m : Capture().meshes) out.meshes[m.name] = std::move(m);
+  const ClipScene scene = CaptureClipScene();
+  for (const ClipRecord& clip : input.record.clips) {
+    if (clip.name != clipName) continue;
+    const NodeChannels on =
+        FindNodeChannels(clip, scene.nodes, DriversByName(scene.nodes), nullptr, nullptr);
+    for (const ClipMesh& mesh : scene.meshes) {
+      out.points[mesh.name] = DeformAt(scene, mesh, clip, on, t);
+    }
+  }
+  return out;
+}
+
 std::string Describe(const PagePose& p) {
   std::ostringstream s;
   s << (p.testPose ? "test pose + " : "") << (p.bone.empty() ? "rest" : p.bone) << " " << p.axis
@@ -208,8 +236,9 @@ std::vector<PageCase> Cases() {
        "Bone_002",
        {"Bone", "Bone_001", "Bone_002", "Bone_004", "Bone_005", "bone", "Bone_003", "Bone_007"},
        {Turn("", 'Z', 0, false), Turn("Bone_002", 'Z', 40, false),
-        Turn("Bone_004", 'X', -65, false), Turn("Bone_001", 'Y', 30, false),
-        Turn("", 'Z', 0, true)},
+        Turn("Bone_004", 'X', -65, false), Turn("Bone_001", 'Y', 30, false), Turn("", 'Z', 0, true),
+        Turn("", 'Z', 0, false, "Armature|Action", 0.5),
+        Turn("", 'Z', 0, false, "Armature|Action", 2.25)},
        kFloat32MoveTolerance},
   };
 }
@@ -238,6 +267,7 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
     ASSERT_EQ(page["poses"].size(), c.poses.size());
     const std::vector<MeshCapture> rest = RunnerPoints(c.scene, c.poses[0]);
     for (size_t i = 0; i < c.poses.size(); ++i) {
+      if (!c.poses[i].clip.empty()) continue;  // below
       SCOPED_TRACE(Describe(c.poses[i]));
       const json& seen = page["poses"][i];
       const std::vector<MeshCapture> before = RunnerPoints(c.scene, c.poses[i]);
@@ -273,6 +303,31 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
       // in green.
       EXPECT_LE(seen["figure"]["fraction"].get<double>(), kFloat32MoveTolerance);
       EXPECT_EQ(seen["live"]["colour"], kGreen) << seen["live"];
+    }
+    // At times of the file's clip, three.js agrees with the runner's own
+    // deformation (the report's clip check) of each file, and the two
+    // rigs with each other.
+    for (size_t i = 0; i < c.poses.size(); ++i) {
+      const PagePose& p = c.poses[i];
+      if (p.clip.empty()) continue;
+      SCOPED_TRACE(p.clip + " at " + std::to_string(p.time));
+      const std::string files[] = {c.scene, options.out};
+      for (size_t r = 0; r < 2; ++r) {
+        const ClipPoints runner = RunnerClipPoints(files[r], p.clip, p.time);
+        ASSERT_FALSE(runner.points.empty()) << files[r];
+        for (const auto& [name, points] : runner.points) {
+          const MeshCapture& mesh = runner.meshes.at(name);
+          MeshCapture posed = mesh;
+          posed.rest = points;
+          const auto [distance, free] =
+              LargestDistanceOfFree(page["poses"][i]["points"][r][mesh.name], posed);
+          EXPECT_LE(distance, kFloat32MoveTolerance * mesh.size) << name << " rig " << r;
+          EXPECT_GT(free, mesh.points / 2);
+        }
+      }
+      EXPECT_GT(LargestDistance(page["poses"][i]["points"][0][rest[0].name], rest[0].rest),
+                0.02 * rest[0].size);
+      EXPECT_EQ(page["poses"][i]["live"]["colour"], kGreen);
     }
     // The page's own controls pose the rigs as its script does.
     ASSERT_TRUE(page.contains("controls"));

@@ -12,6 +12,7 @@
 #include "runner/formats/assimp/CamerasLightsRead.h"
 #include "runner/formats/assimp/MaterialsRead.h"
 #include "runner/formats/assimp/MeshAttributesRead.h"
+#include "runner/formats/assimp/NodeMeshJoin.h"
 
 namespace orvane::runner {
 
@@ -156,6 +157,7 @@ RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSys
   }
   ReadStated(scene, raw);
   ReadContent(scene, files, folder, raw);
+  JoinNodeMeshes(raw);
   // assimp names its readers "glTF2 Importer", "Collada Importer", ...
   if (raw.format.rfind("glTF", 0) == 0) raw.meshBind = MeshBindRule::kScene;
   if (raw.format.rfind("Collada", 0) == 0) raw.meshBind = MeshBindRule::kAtJoints;

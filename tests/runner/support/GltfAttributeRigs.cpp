@@ -222,6 +222,34 @@ tinygltf::Model RigWithNormalMapAndNoTangents(const Eigen::Matrix2d& uvOfPlace) 
   return model;
 }
 
+tinygltf::Model RigWithTwoMaterialsInOneMesh() {
+  tinygltf::Model model = GltfRig::MovedArmature().Model();
+  tinygltf::Mesh& mesh = model.meshes[0];
+  mesh.name = "BodyMesh";
+  for (const char* name : {"Skin", "Cloth"}) {
+    tinygltf::Material m;
+    m.name = name;
+    model.materials.push_back(m);
+  }
+  // Two views of the one index accessor: the first half of the triangles
+  // and the rest.
+  const tinygltf::Accessor all = model.accessors[mesh.primitives[0].indices];
+  const size_t triangles = all.count / 3, first = triangles / 2;
+  tinygltf::Accessor head = all, rest = all;
+  head.count = first * 3;
+  rest.count = (triangles - first) * 3;
+  rest.byteOffset = all.byteOffset + first * 3 * sizeof(uint32_t);
+  model.accessors.push_back(head);
+  model.accessors.push_back(rest);
+  tinygltf::Primitive second = mesh.primitives[0];
+  mesh.primitives[0].indices = static_cast<int>(model.accessors.size() - 2);
+  mesh.primitives[0].material = 0;
+  second.indices = static_cast<int>(model.accessors.size() - 1);
+  second.material = 1;
+  mesh.primitives.push_back(second);
+  return model;
+}
+
 tinygltf::Model RigWithCamera() {
   tinygltf::Model model = PlainAttributeRig();
   tinygltf::Camera camera;

@@ -31,6 +31,10 @@ tinygltf::Model RigWithNormalMap();
 // with a normal map on TEXCOORD_0, whose (u, v) with v running up as in
 // the image are uvOfPlace * (x, y) at every point.
 tinygltf::Model RigWithNormalMapAndNoTangents(const Eigen::Matrix2d& uvOfPlace);
+// GltfRig::MovedArmature's rig whose one mesh "BodyMesh" has two
+// primitives sharing the points: the first triangles of material "Skin",
+// the rest of material "Cloth".
+tinygltf::Model RigWithTwoMaterialsInOneMesh();
 // A node "Eye" under A with a perspective camera.
 tinygltf::Model RigWithCamera();
 // A node "Sun" with a spot light (KHR_lights_punctual).

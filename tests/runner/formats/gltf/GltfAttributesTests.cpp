@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "runner/cli/ConvertCommand.h"
@@ -614,6 +617,80 @@ TEST(CarriedAttributes, ALightOfAFileThatStatesNoUnitKeepsItsNumberAndTheReportS
     EXPECT_NEAR(light.color[0] * light.intensity, given.r, kFloat * given.r);
     EXPECT_NEAR(light.color[1] * light.intensity, given.g, kFloat * given.r);
     EXPECT_NEAR(light.color[2] * light.intensity, given.b, kFloat * given.r);
+  }
+}
+
+// A primitive's triangles, each as its three corners' places (sorted), in
+// any order.
+std::multiset<std::vector<double>> Triangles(const tinygltf::Model& model,
+                                             const tinygltf::Primitive& primitive) {
+  const std::vector<double> places = Floats(model, primitive.attributes.at("POSITION"));
+  const tinygltf::Accessor& a = model.accessors.at(primitive.indices);
+  const tinygltf::BufferView& view = model.bufferViews.at(a.bufferView);
+  const unsigned char* at = model.buffers[view.buffer].data.data() + view.byteOffset + a.byteOffset;
+  std::multiset<std::vector<double>> triangles;
+  for (size_t t = 0; t + 2 < a.count; t += 3) {
+    std::vector<std::vector<double>> corners;
+    for (size_t k = 0; k < 3; ++k) {
+      uint32_t index = 0;
+      if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+        std::memcpy(&index, at + 4 * (t + k), 4);
+      } else {
+        uint16_t small = 0;
+        std::memcpy(&small, at + 2 * (t + k), 2);
+        index = small;
+      }
+      std::vector<double> corner;
+      // Rounded to float32's reach here, so that the source and the
+      // written file's values compare equal.
+      for (int c = 0; c < 3; ++c) corner.push_back(std::round(places.at(3 * index + c) * 1e5));
+      corners.push_back(corner);
+    }
+    std::sort(corners.begin(), corners.end());
+    std::vector<double> flat;
+    for (const auto& corner : corners) flat.insert(flat.end(), corner.begin(), corner.end());
+    triangles.insert(flat);
+  }
+  return triangles;
+}
+
+// One mesh of two materials is one mesh of two primitives on the node of
+// the source's, under the source's mesh and node names, with one skin,
+// each primitive's triangles where the source's are.
+TEST(CarriedAttributes, AMeshOfTwoMaterialsComesBackAsOneMeshOfTwoPrimitivesWithOneSkin) {
+  const tinygltf::Model built = RigWithTwoMaterialsInOneMesh();
+  const std::string in = kWork + "/input/attr-two-materials.glb";
+  Save(in, WriteRig(built, true));
+  const tinygltf::Model source = Load(in);
+  std::string node;
+  for (const tinygltf::Node& n : source.nodes) {
+    if (n.mesh == 0) node = n.name;
+  }
+  const std::string converted = kWork + "/attr-two-materials.glb";
+  const std::string split = kWork + "/attr-two-materials-split.glb";
+  RunConvertTo(in, converted);
+  RunSplitAt(in, "Spine.001", split);
+  for (const std::string& path : {converted, split}) {
+    SCOPED_TRACE(path);
+    const tinygltf::Model out = Load(path);
+    ASSERT_EQ(out.meshes.size(), 1u);
+    EXPECT_EQ(out.meshes[0].name, "BodyMesh");
+    EXPECT_EQ(out.skins.size(), 1u);
+    const tinygltf::Node* holder = nullptr;
+    for (const tinygltf::Node& n : out.nodes) {
+      if (n.mesh == 0) holder = &n;
+    }
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->name, node);
+    EXPECT_EQ(holder->skin, 0);
+    ASSERT_EQ(out.meshes[0].primitives.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+      const tinygltf::Primitive& a = source.meshes[0].primitives[p];
+      const tinygltf::Primitive& b = out.meshes[0].primitives[p];
+      ASSERT_GE(b.material, 0);
+      EXPECT_EQ(out.materials.at(b.material).name, source.materials.at(a.material).name);
+      EXPECT_EQ(Triangles(out, b), Triangles(source, a)) << "primitive " << p;
+    }
   }
 }
 

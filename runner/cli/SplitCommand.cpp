@@ -160,9 +160,11 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     // compared with the scene as it stood (CheckSplit).
     if (atBind && report.splits == 0 && !InspectBindPoses().away.empty()) atBind.reset();
     SceneCapture after = Capture();
-    const ClipScene& clipsBefore = atBind ? *clipsAtBind : clipsAsStood;
+    // The clips were made on the scene as it stood and play on it; the
+    // offsets to the result are taken in the pose it was compared in.
     const RekeyedClips clips =
-        RekeyOntoHost(record.clips, clipsBefore.nodes, DriversByName(clipsBefore.nodes));
+        RekeyOntoHost(record.clips, clipsAsStood.nodes, DriversByName(clipsAsStood.nodes),
+                      atBind ? &clipsAtBind->nodes : nullptr);
     const ClipScene clipsAfter = CaptureClipScene();
     const std::string saved =
         options.out.empty() ? std::string() : FormatSceneOutput(options.out, record, clips.clips);
@@ -183,7 +185,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
 
     report.result = CheckSplit({before, atBind ? &*atBind : nullptr, after, report.bind,
                                 input.import ? kFloat32MoveTolerance : kMoveTolerance});
-    report.result.clips = CheckClips(clipsBefore, record.clips, clipsAfter, clips,
+    report.result.clips = CheckClips(clipsAsStood, record.clips, clipsAfter, clips,
                                      input.import ? kFloat32MoveTolerance : kMoveTolerance);
     report.result.clipFindings = ClipFindings(report.result.clips);
     DecideVerdict(report.result, report.commandSucceeded, options.strict);

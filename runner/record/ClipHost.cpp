@@ -55,17 +55,20 @@ std::map<std::string, int> DriversByName(const std::vector<MotionNode>& nodes) {
 
 RekeyedClips RekeyOntoHost(const std::vector<ClipRecord>& clips,
                            const std::vector<MotionNode>& nodes,
-                           const std::map<std::string, int>& driverOf) {
+                           const std::map<std::string, int>& driverOf,
+                           const std::vector<MotionNode>* posedAsScene) {
   std::vector<XSI::CRef> objects;
   std::vector<int> parents;
   Walk(objects, parents);
-  const std::vector<PoseValue> sourceGlobals = Globals(nodes);
+  const bool posed = posedAsScene && posedAsScene->size() == nodes.size();
+  const std::vector<PoseValue> sourceGlobals = Globals(posed ? *posedAsScene : nodes);
   std::vector<MotionTarget> targets(objects.size());
   for (size_t i = 0; i < objects.size(); ++i) {
     MotionTarget& target = targets[i];
     target.name = host::FullName(objects[i]);
     target.parent = parents[i];
     const PoseValue global = host::Global(objects[i]);
+    target.standing = target.parent < 0 ? global : host::Local(objects[i]);
     auto it = driverOf.find(target.name);
     if (it != driverOf.end()) {
       target.driver = it->second;

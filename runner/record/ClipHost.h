@@ -16,15 +16,22 @@ namespace orvane::runner {
 // walks the whole scene.
 std::vector<MotionNode> HostMotionNodes();
 
-// Re-keys clips made on nodes onto the host's current scene, which stands
-// as nodes do at rest: each object follows the node that driverOf gives
-// for its full name, or else the one of its nearest ancestor that has one,
-// at the constant offset between where the two stand now; an object with
-// none stands still. Channels are re-keyed by RekeyClips, targets named by
-// full name. Not constant time: it walks the whole scene.
+// Re-keys clips made on nodes onto the host's current scene: each object
+// follows the node that driverOf gives for its full name, or else the one
+// of its nearest ancestor that has one, at the constant offset between
+// where the two stand now; an object with none stands still. The clips
+// are evaluated on nodes (their rest poses hold what a clip does not
+// key); the offsets are taken against posedAsScene, the same nodes in the
+// same order posed as the scene now stands (null: nodes themselves), so
+// a scene put in another pose than the one the clips were made on (a
+// posed rig reset to its bind pose) still plays them as they were made.
+// An object whose path nothing animates but which stands elsewhere than
+// the clip holds it gets a held key. Channels are re-keyed by RekeyClips,
+// targets named by full name. Not constant time: it walks the whole scene.
 RekeyedClips RekeyOntoHost(const std::vector<ClipRecord>& clips,
                            const std::vector<MotionNode>& nodes,
-                           const std::map<std::string, int>& driverOf);
+                           const std::map<std::string, int>& driverOf,
+                           const std::vector<MotionNode>* posedAsScene = nullptr);
 
 // driverOf for a scene that keeps the names of nodes: each node by its name.
 std::map<std::string, int> DriversByName(const std::vector<MotionNode>& nodes);

@@ -117,7 +117,13 @@ class Rekeyer {
       if (Animated(on_, pathT[i])) animatedT.push_back(i);
     }
     for (int n : pathP) animatedP = animatedP || Animated(on_, n);
-    if (animatedT.empty() && !animatedP) return;
+    if (animatedT.empty() && !animatedP) {
+      if (target.standing &&
+          Differs(Held(pathP, pathT, parentOffset, target.offset), *target.standing)) {
+        Bake(target, pathP, pathT, parentOffset);
+      }
+      return;
+    }
     const PoseValue before = parentOffset.inverse(Eigen::Affine) *
                              Product(pathP, 0, pathP.size(), 0, true).inverse(Eigen::Affine);
     if (!animatedP && animatedT.size() == 1) {
@@ -127,6 +133,22 @@ class Rekeyer {
       if (CarryKeys(target.name, pathT[k], a, b)) return;
     }
     Bake(target, pathP, pathT, parentOffset);
+  }
+
+  // The target's local pose when nothing on its paths moves.
+  PoseValue Held(const std::vector<int>& pathP, const std::vector<int>& pathT,
+                 const PoseValue& parentOffset, const PoseValue& offset) const {
+    return PoseValue(parentOffset.inverse(Eigen::Affine) *
+                     Product(pathP, 0, pathP.size(), 0, true).inverse(Eigen::Affine) *
+                     Product(pathT, 0, pathT.size(), 0, true) * offset);
+  }
+
+  // Whether two poses differ by more than float32 files hold: the linear
+  // part relatively, the translation against the hierarchy's size.
+  bool Differs(const PoseValue& a, const PoseValue& b) const {
+    const double linear = (a.linear() - b.linear()).cwiseAbs().maxCoeff();
+    const double move = (a.translation() - b.translation()).cwiseAbs().maxCoeff();
+    return !(linear <= kSimilarity) || !(move <= kSimilarity * std::max(1.0, size_));
   }
 
   // Carries node's keys through a x local x b; false when that cannot be
@@ -222,6 +244,9 @@ class Rekeyer {
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
+    // Nothing on the paths moves: the pose the clip holds, once.
+    const bool held = times.empty();
+    if (held) times.push_back(0.0);
     const PoseValue parentInverse = parentOffset.inverse(Eigen::Affine);
     auto exact = [&](double t) {
       return PoseValue(parentInverse *
@@ -274,7 +299,7 @@ class Rekeyer {
       }
     }
     for (ChannelRecord& c : channels) out_.channels.push_back(std::move(c));
-    baked_.push_back(result);
+    if (!held) baked_.push_back(result);
   }
 
   const ClipRecord& clip_;

@@ -4,6 +4,7 @@
 // it cannot, with the bake's stray measured.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct MotionTarget {
   // time (offset alone without a driver).
   PoseValue offset = PoseValue::Identity();
   int parent = -1;  // index in the targets; -1: the scene
+  // Its local pose as it stands in the scene (global without a parent),
+  // when known: a target whose path holds no animated node but whose pose
+  // in the clip differs from this one gets a single held key of that pose.
+  std::optional<PoseValue> standing;
 };
 
 // A target whose channels had to be sampled: its new parent's path moves
@@ -50,9 +55,10 @@ struct RekeyedClips {
 // rotation and scale are sampled exactly at the union of the key times of
 // the animated nodes on the path (STEP when all of them step, else
 // LINEAR) and listed in baked. A target whose path holds no animated node
-// gets no channel. Channels on names no node has are left out (the caller
-// checks them first). nodes must list parents before children. Linear in
-// the targets times their path lengths times the keys on the path.
+// gets no channel, unless its standing pose differs from its constant pose
+// in the clip: then one STEP key at time 0 of that pose (not in baked). Channels on names no node
+// has are left out (the caller checks them first). nodes must list parents before children. Linear
+// in the targets times their path lengths times the keys on the path.
 RekeyedClips RekeyClips(const std::vector<ClipRecord>& clips, const std::vector<MotionNode>& nodes,
                         const std::vector<MotionTarget>& targets);
 

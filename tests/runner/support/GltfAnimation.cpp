@@ -174,6 +174,22 @@ int NodeNamed(const GltfFile& file, const std::string& name) {
   return -1;
 }
 
+std::map<std::string, Eigen::Affine3d> JointMatricesAt(const GltfFile& file, int animation,
+                                                       double t) {
+  const tinygltf::Model& m = file.model;
+  std::map<std::string, Eigen::Affine3d> out;
+  if (m.skins.empty()) return out;
+  const std::vector<Eigen::Affine3d> globals = NodeGlobalsAt(file, animation, t);
+  const tinygltf::Skin& skin = m.skins.front();
+  const std::vector<double> ibm = Floats(m, skin.inverseBindMatrices);
+  for (size_t j = 0; j < skin.joints.size(); ++j) {
+    Eigen::Matrix4d b = Eigen::Map<const Eigen::Matrix4d>(ibm.data() + j * 16);
+    const size_t n = static_cast<size_t>(skin.joints[j]);
+    out[m.nodes[n].name] = globals[n] * Eigen::Affine3d(b);
+  }
+  return out;
+}
+
 std::vector<Eigen::Vector3d> SkinnedPointsAt(const GltfFile& file, int animation, double t) {
   const tinygltf::Model& m = file.model;
   const std::vector<Eigen::Affine3d> globals = NodeGlobalsAt(file, animation, t);

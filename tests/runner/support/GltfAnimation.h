@@ -45,4 +45,9 @@ int NodeNamed(const GltfFile& file, const std::string& name);
 // skinning: sum of weight x joint global x inverse bind matrix.
 std::vector<Eigen::Vector3d> SkinnedPointsAt(const GltfFile& file, int animation, double t);
 
+// Each joint's matrix of the first skin at time t, by the specification
+// (joint global x inverse bind matrix), by the joint node's name.
+std::map<std::string, Eigen::Affine3d> JointMatricesAt(const GltfFile& file, int animation,
+                                                       double t);
+
 }  // namespace orvane::runner

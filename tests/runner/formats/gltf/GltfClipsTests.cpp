@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -262,6 +263,60 @@ TEST_P(AnimatedRig, SplitKeepsEveryJointsMotionAndTheSkinAtEveryKeyAndBetween) {
     EXPECT_EQ(name.rfind("eff", 0), std::string::npos) << name << " is keyed";
     EXPECT_TRUE(name == lower || name.rfind("root", 0) != 0) << name << " is keyed";
   }
+}
+
+// A rig saved posed: every joint stands away from where the mesh was bound,
+// and the clip keys only some properties of some joints, so the others hold
+// the posed file's values. The split is written at the bind pose; its clip
+// must still move every original joint's skin matrix and every skinned
+// point as the file's clip does, at every key and between keys.
+TEST(PosedAnimatedRig, SplitPlaysTheClipAsTheFileDefinesItNotFromTheBindPose) {
+  GltfRig rig = Chain();
+  for (size_t j = 0; j < rig.joints.size(); ++j)
+    rig.bindOverride.emplace_back(rig.joints[j], rig.Global(rig.joints[j]));
+  const double turns[] = {20, 30, -25, 15};
+  const Eigen::Vector3d axes[] = {kX, kZ, kX, kZ};
+  for (size_t n = 0; n < 4; ++n)
+    rig.nodes[n].rotation = Eigen::AngleAxisd(turns[n] * M_PI / 180.0, axes[n]);
+  rig.nodes[2].translation = {0.2, 1.1, 0};
+  const std::vector<Keys> keys = {
+      {"B", "rotation", "LINEAR", {0, 1, 2}, Join({Turn(30, kZ), Turn(60, kZ), Turn(-10, kX)})},
+      {"C", "translation", "LINEAR", {0.5f, 1.5f}, {0.2f, 1.1f, 0, 0.3f, 1.2f, 0}}};
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/clip-posed.glb";
+  const std::string out = kWork + "/clip-posed-split.glb";
+  WriteFileAtomically(in, AnimatedGlb(rig, "Move", keys));
+  SplitOptions options;
+  options.scene = in;
+  options.selection.nodes.push_back("B");
+  options.out = out;
+  options.module = ORVANE_MODULE_PATH;
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  const std::string text = report.str();
+  EXPECT_NE(text.find("All checks passed"), std::string::npos) << text;
+
+  const GltfFile source = ReadGltfFile(in), split = ReadGltfFile(out);
+  const int a0 = AnimationNamed(source, "Move"), a1 = AnimationNamed(split, "Move");
+  ASSERT_GE(a1, 0);
+  double worstJoint = 0.0, worstPoint = 0.0;
+  for (double t : TimesToCheck(AnimationKeyTimes(source, a0), 100)) {
+    const std::map<std::string, Eigen::Affine3d> j0 = JointMatricesAt(source, a0, t);
+    const std::map<std::string, Eigen::Affine3d> j1 = JointMatricesAt(split, a1, t);
+    for (const auto& [name, matrix] : j0) {
+      auto it = j1.find(name);
+      ASSERT_NE(it, j1.end()) << name;
+      worstJoint = std::max(worstJoint, MaxDifference(matrix, it->second));
+    }
+    const std::vector<Eigen::Vector3d> p0 = SkinnedPointsAt(source, a0, t);
+    const std::vector<Eigen::Vector3d> p1 = SkinnedPointsAt(split, a1, t);
+    ASSERT_EQ(p0.size(), p1.size());
+    for (size_t p = 0; p < p0.size(); ++p)
+      worstPoint = std::max(worstPoint, (p0[p] - p1[p]).norm());
+  }
+  // Float32 files: the skeleton is about 3 units tall.
+  EXPECT_LE(worstJoint, 2e-5) << text;
+  EXPECT_LE(worstPoint, 2e-5) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnimatedRig, testing::ValuesIn(kCases),

@@ -53,6 +53,8 @@ struct Node {
   int elementName = -1;            // owners: the merged joint whose name the element takes
   bool animated = false;           // a clip keys it
   bool keepsOwn = false;           // merged, but a clip moves it apart: a null of its own
+  bool startsChain = false;        // a chain boundary kept: starts a chain under its parent
+  std::string rootObject;          // startsChain: the full name of its chain's root
 };
 
 class RigRules {
@@ -274,6 +276,34 @@ class RigRules {
 
   Eigen::Vector3d At(int joint) const { return nodes_[joint].sceneGlobal.translation(); }
 
+  // True when joint c, at the place of its parent joint end, is where one
+  // chain ends and the next starts, as a split leaves it: c skins no
+  // points, c is end's only joint child, and c's only joint child stands
+  // at c's place with joints away from it below (the next chain's first
+  // bone). Such a link is kept, so that a split file reads back split.
+  bool IsChainBoundary(int end, int c) const {
+    if (weighted_.count(NameOf(c))) return false;
+    for (int other : nodes_[end].children) {
+      if (other != c && nodes_[other].joint) return false;
+    }
+    // The joint below: c's only joint child, at its place, with joints
+    // below it away from it, so that the chain c starts has a bone.
+    int first = -1;
+    for (int below : nodes_[c].children) {
+      if (!nodes_[below].joint) continue;
+      if (first >= 0) return false;
+      first = below;
+    }
+    if (first < 0 || (At(first) - At(c)).norm() > kSamePlace * size_) return false;
+    bool away = false;
+    for (int next : nodes_[first].children) {
+      if (!nodes_[next].joint) continue;
+      if ((At(next) - At(first)).norm() <= kSamePlace * size_) return false;
+      away = true;
+    }
+    return away;
+  }
+
   // The joints below owner, joints at its place merged into it and their
   // children taken in their place, depth first in the file's order. The
   // walk keeps its own stack: a line of merged joints is as deep as the
@@ -292,6 +322,13 @@ class RigRules {
       if (!nodes_[c].joint) continue;
       if ((At(c) - At(owner)).norm() > kSamePlace * size_) {
         out.push_back(c);
+        continue;
+      }
+      if (joint == owner && IsChainBoundary(owner, c)) {
+        nodes_[c].startsChain = true;
+        Note(report_, ImportRule::kTreeToChains,
+             Quote(NameOf(c)) + " is at the place of " + Quote(NameOf(owner)) +
+                 ", where a chain ends: it starts a chain under it");
         continue;
       }
       nodes_[c].owner = owner;
@@ -347,8 +384,15 @@ class RigRules {
       Node& owner = nodes_[n.owner];
       const bool weighted = weighted_.count(n.raw->name) > 0;
       if (weighted) owner.weighted = true;
+      // A kept chain boundary names its chain's root, not the first bone.
+      if (n.startsChain) continue;
       if (owner.elementName < 0 || (!weighted_.count(NameOf(owner.elementName)) && weighted)) {
         owner.elementName = static_cast<int>(i);
+      }
+    }
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i].startsChain && nodes_[i].elementName < 0) {
+        nodes_[i].elementName = static_cast<int>(i);
       }
     }
   }
@@ -471,12 +515,14 @@ class RigRules {
   // chain order.
   void MakeChain(int start, int first, const std::string& parent, bool branch,
                  std::vector<PendingChain>& branches) {
-    ObjectRecord& chain = Add(ObjectKind::kChain, HostName("", "root"), parent);
-    record_.file.added.insert(chain.name);
+    const bool own = !branch && nodes_[start].startsChain;
+    ObjectRecord& chain =
+        Add(ObjectKind::kChain, own ? nodes_[start].rootObject : HostName("", "root"), parent);
+    if (!own) record_.file.added.insert(chain.name);
     const size_t index = record_.objects.size() - 1;
     chain.bindToPose = Motion(start);
     // The root, and a branch's first bone, go with the joint they start at.
-    drivers_[chain.name] = nodes_[start].elementName;
+    drivers_[chain.name] = own ? start : nodes_[start].elementName;
     chain.chain.is3D = true;
     chain.chain.joints.push_back(At(start));
     if (branch) {
@@ -546,6 +592,9 @@ class RigRules {
                          : n.joint                   ? "bone"
                          : n.raw->meshes.size() == 1 ? "polymsh"
                                                      : "null";
+      // A kept chain boundary names its chain's root; the bone merged into
+      // it names the first bone.
+      if (n.startsChain) n.rootObject = TakeName(n.raw->name, "root");
       const std::string& wanted = n.joint && !n.keepsOwn ? NameOf(n.elementName) : n.raw->name;
       n.object = TakeName(wanted, kind);
     }
@@ -560,7 +609,7 @@ class RigRules {
         continue;
       }
       if (n.owner != static_cast<int>(i)) continue;
-      const bool root = n.parent < 0 || !nodes_[n.parent].joint;
+      const bool root = n.parent < 0 || !nodes_[n.parent].joint || n.startsChain;
       if (!root) continue;
       if (n.jointChildren.empty()) {
         ObjectRecord& null = Add(ObjectKind::kNull, n.object, ParentObject(n.parent));

@@ -94,6 +94,28 @@ std::set<std::pair<std::string, std::string>> Skeleton(const std::string& path) 
   return nodes;
 }
 
+// A split file read back and written again, as glTF and through the scene
+// format, keeps the split's joints: the same nodes, names, parents and
+// deformation.
+void ExpectSplitSurvivesRoundTrips(const std::string& split, const std::string& name,
+                                   const JointTurns& turns) {
+  const std::string glb = kWork + "/" + name + "-split-again.glb";
+  const std::string scene = kWork + "/" + name + "-split-scene.json";
+  const std::string fromScene = kWork + "/" + name + "-split-from-scene.glb";
+  Convert(split, glb);
+  Convert(split, scene);
+  Convert(scene, fromScene);
+  for (const std::string& written : {glb, fromScene}) {
+    EXPECT_EQ(Skeleton(written), Skeleton(split)) << written;
+    ExpectSameDeformation(split, written, {}, "split read back, at rest");
+    ExpectSameDeformation(split, written, turns, "split read back, posed");
+  }
+  // And once more: a round trip adds nothing.
+  const std::string twice = kWork + "/" + name + "-split-twice.glb";
+  Convert(glb, twice);
+  EXPECT_EQ(Skeleton(twice), Skeleton(split));
+}
+
 struct FaithfulCase {
   const char* name;
   std::function<GltfRig()> make;
@@ -143,6 +165,7 @@ TEST_P(FaithfulGltf, ConvertAndSplitComeBackAsTheFileDeformedAsTheFileIs) {
   Convert(converted, again);
   EXPECT_EQ(Skeleton(again), skeleton);
   ExpectSameDeformation(source, again, PoseOf(c.posed), "posed, converted twice");
+  ExpectSplitSurvivesRoundTrips(split, c.name, PoseOf(c.posed));
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
@@ -165,14 +188,18 @@ INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
                          });
 
 // huesitos.fbx split at each of its bones, selected by the file's names:
-// the import deforms as the file does, so no split gives a NOTE.
+// the import deforms as the file does, so no split gives a NOTE, and each
+// split file reads back split.
 TEST(FileSkeleton, HuesitosSplitsAtEveryBoneWithoutANote) {
   const std::string in = std::string(ORVANE_ASSIMP_MODELS) + "/FBX/huesitos.fbx";
   // Its own folder: the outputs' folder is checked before each run.
   fs::create_directories(kWork);
   for (const char* bone :
        {"Bone", "Bone.001", "Bone.002", "Bone.003", "Bone.004", "Bone.005", "Bone.007"}) {
-    Split(in, bone, kWork + "/huesitos-" + bone + ".glb");
+    const std::string split = kWork + "/huesitos-" + bone + ".glb";
+    Split(in, bone, split);
+    ExpectSplitSurvivesRoundTrips(split, std::string("huesitos-") + bone,
+                                  PoseOf({"Bone", "Bone.001", bone, "Bone.007"}));
   }
 }
 

@@ -338,7 +338,9 @@ TEST(GltfWrite, SceneFileToGltfToSceneFileKeepsTheRig) {
   const std::string glb = kWork + "/arm.glb", json = kWork + "/arm-from-glb.json";
   const RigFacts source = FactsOf(ORVANE_EXAMPLES "/arm.json");
   Split(ORVANE_EXAMPLES "/arm.json", "B1", glb);
-  Split(glb, "B1", json);
+  // The glTF reads back split: B1 now ends its chain, and the run writes
+  // the split scene as it reads it.
+  Split(glb, "", json);
   ExpectSameRig(source, FactsOf(json));
 }
 

@@ -8,30 +8,13 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/runner/support/GltfBuffers.h"
+
 namespace bench {
 
 namespace {
 
-template <typename T>
-int Accessor(tinygltf::Model& model, const std::vector<T>& values, int componentType, int type,
-             size_t components) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = values.size() * sizeof(T);
-  const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
-  bytes.insert(bytes.end(), begin, begin + view.byteLength);
-  model.bufferViews.push_back(view);
-  tinygltf::Accessor accessor;
-  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-  accessor.componentType = componentType;
-  accessor.type = type;
-  accessor.count = values.size() / components;
-  model.accessors.push_back(accessor);
-  return static_cast<int>(model.accessors.size() - 1);
-}
+using orvane::runner::AppendAccessor;
 
 // A model of one buffer and one scene.
 tinygltf::Model NewModel() {
@@ -79,11 +62,11 @@ void AddSkinnedMesh(tinygltf::Model& model, const std::string& name, const Skinn
     }
   }
   skin.inverseBindMatrices =
-      Accessor(model, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16);
+      AppendAccessor(model, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16);
   model.skins.push_back(skin);
   tinygltf::Primitive primitive;
   primitive.attributes["POSITION"] =
-      Accessor(model, mesh.positions, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 3);
+      AppendAccessor(model, mesh.positions, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 3);
   std::array<float, 3> low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
   for (size_t i = 0; i < mesh.positions.size(); ++i) {
     low[i % 3] = std::min(low[i % 3], mesh.positions[i]);
@@ -91,12 +74,12 @@ void AddSkinnedMesh(tinygltf::Model& model, const std::string& name, const Skinn
   }
   model.accessors.back().minValues = {low[0], low[1], low[2]};
   model.accessors.back().maxValues = {high[0], high[1], high[2]};
-  primitive.attributes["JOINTS_0"] =
-      Accessor(model, mesh.joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 4);
+  primitive.attributes["JOINTS_0"] = AppendAccessor(
+      model, mesh.joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 4);
   primitive.attributes["WEIGHTS_0"] =
-      Accessor(model, mesh.weights, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 4);
-  primitive.indices = Accessor(model, mesh.triangles, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                               TINYGLTF_TYPE_SCALAR, 1);
+      AppendAccessor(model, mesh.weights, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 4);
+  primitive.indices = AppendAccessor(model, mesh.triangles, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+                                     TINYGLTF_TYPE_SCALAR, 1);
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   tinygltf::Mesh gltfMesh;
   gltfMesh.name = name;

@@ -7,32 +7,13 @@
 
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/formats/gltf/GltfAccessors.h"
 #include "runner/record/ClipRekey.h"
 #include "runner/record/SceneRecord.h"
 
 namespace orvane::runner {
 
 namespace {
-
-int AddFloats(tinygltf::Model& model, const std::vector<float>& values, int type,
-              size_t components) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = values.size() * sizeof(float);
-  const unsigned char* begin = reinterpret_cast<const unsigned char*>(values.data());
-  bytes.insert(bytes.end(), begin, begin + view.byteLength);
-  model.bufferViews.push_back(view);
-  tinygltf::Accessor accessor;
-  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-  accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-  accessor.type = type;
-  accessor.count = values.size() / components;
-  model.accessors.push_back(accessor);
-  return static_cast<int>(model.accessors.size() - 1);
-}
 
 const char* PathOf(ClipProperty property) { return PropertyName(property); }
 
@@ -117,11 +98,12 @@ void AddGltfClips(tinygltf::Model& model, const std::vector<ClipRecord>& clips,
         }
       }
       tinygltf::AnimationSampler sampler;
-      sampler.input = AddFloats(model, times, TINYGLTF_TYPE_SCALAR, 1);
+      sampler.input =
+          AddAccessor(model, times, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, 1, 0);
       model.accessors[sampler.input].minValues = {times.front()};
       model.accessors[sampler.input].maxValues = {times.back()};
-      sampler.output =
-          AddFloats(model, values, width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, width);
+      sampler.output = AddAccessor(model, values, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                   width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, width, 0);
       sampler.interpolation = InterpolationName(channel.interpolation);
       animation.samplers.push_back(sampler);
       tinygltf::AnimationChannel out;

@@ -23,6 +23,7 @@
 #include "runner/report/ReportChecks.h"
 #include "runner/report/SceneCapture.h"
 #include "runner/report/TestPose.h"
+#include "tests/runner/support/GltfBuffers.h"
 #include "tests/runner/support/GltfRig.h"
 
 namespace orvane::runner {
@@ -401,29 +402,11 @@ struct WavingRig {
       const Eigen::Quaterniond q = Turn(degrees[k]);
       output.insert(output.end(), {float(q.x()), float(q.y()), float(q.z()), float(q.w())});
     }
-    auto add = [&](const std::vector<float>& values, int type, size_t components) {
-      std::vector<unsigned char>& bytes = model.buffers[0].data;
-      while (bytes.size() % 4) bytes.push_back(0);
-      tinygltf::BufferView view;
-      view.buffer = 0;
-      view.byteOffset = bytes.size();
-      view.byteLength = values.size() * sizeof(float);
-      const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
-      bytes.insert(bytes.end(), begin, begin + view.byteLength);
-      model.bufferViews.push_back(view);
-      tinygltf::Accessor accessor;
-      accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-      accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-      accessor.type = type;
-      accessor.count = values.size() / components;
-      model.accessors.push_back(accessor);
-      return static_cast<int>(model.accessors.size() - 1);
-    };
     tinygltf::AnimationSampler sampler;
-    sampler.input = add(input, TINYGLTF_TYPE_SCALAR, 1);
+    sampler.input = AppendFloats(model, input, TINYGLTF_TYPE_SCALAR, 1);
     model.accessors.back().minValues = {input.front()};
     model.accessors.back().maxValues = {input.back()};
-    sampler.output = add(output, TINYGLTF_TYPE_VEC4, 4);
+    sampler.output = AppendFloats(model, output, TINYGLTF_TYPE_VEC4, 4);
     sampler.interpolation = "LINEAR";
     tinygltf::AnimationChannel channel;
     channel.sampler = 0;

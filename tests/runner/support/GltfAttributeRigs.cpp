@@ -6,32 +6,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/runner/support/GltfBuffers.h"
 #include "tests/runner/support/GltfRig.h"
 
 namespace orvane::runner {
 
 namespace {
-
-int AddFloats(tinygltf::Model& model, const std::vector<float>& values, int type,
-              size_t components) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = values.size() * sizeof(float);
-  view.target = TINYGLTF_TARGET_ARRAY_BUFFER;
-  const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
-  bytes.insert(bytes.end(), begin, begin + view.byteLength);
-  model.bufferViews.push_back(view);
-  tinygltf::Accessor accessor;
-  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-  accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-  accessor.type = type;
-  accessor.count = values.size() / components;
-  model.accessors.push_back(accessor);
-  return static_cast<int>(model.accessors.size() - 1);
-}
 
 tinygltf::Primitive& Primitive(tinygltf::Model& model) { return model.meshes[0].primitives[0]; }
 
@@ -46,7 +26,7 @@ int PerPoint(tinygltf::Model& model, int type, size_t components, F f) {
   for (size_t p = 0; p < Points(model); ++p) {
     for (size_t k = 0; k < components; ++k) values.push_back(f(p, k));
   }
-  return AddFloats(model, values, type, components);
+  return AppendFloats(model, values, type, components, TINYGLTF_TARGET_ARRAY_BUFFER);
 }
 
 void AddUvs(tinygltf::Model& model, int set) {
@@ -64,22 +44,16 @@ void AddNormals(tinygltf::Model& model) {
     n.normalize();
     normals.insert(normals.end(), {float(n.x()), float(n.y()), float(n.z())});
   }
-  Primitive(model).attributes["NORMAL"] = AddFloats(model, normals, TINYGLTF_TYPE_VEC3, 3);
+  Primitive(model).attributes["NORMAL"] =
+      AppendFloats(model, normals, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER);
 }
 
 int AddImage(tinygltf::Model& model) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = TinyPng().size();
-  bytes.insert(bytes.end(), TinyPng().begin(), TinyPng().end());
-  model.bufferViews.push_back(view);
+  const int view = AppendView(model, TinyPng().data(), TinyPng().size());
   tinygltf::Image image;
   image.name = "skin-colour";
   image.mimeType = "image/png";
-  image.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+  image.bufferView = view;
   model.images.push_back(image);
   return static_cast<int>(model.images.size() - 1);
 }
@@ -175,7 +149,8 @@ tinygltf::Model RigWithNormalMap() {
     tangents.insert(tangents.end(),
                     {float(t.x()), float(t.y()), float(t.z()), p % 2 ? 1.0f : -1.0f});
   }
-  Primitive(model).attributes["TANGENT"] = AddFloats(model, tangents, TINYGLTF_TYPE_VEC4, 4);
+  Primitive(model).attributes["TANGENT"] =
+      AppendFloats(model, tangents, TINYGLTF_TYPE_VEC4, 4, TINYGLTF_TARGET_ARRAY_BUFFER);
   AddUvs(model, 0);
   AddUvs(model, 1);
   const int image = AddImage(model);

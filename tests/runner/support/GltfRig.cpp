@@ -6,32 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/runner/support/GltfBuffers.h"
+
 namespace orvane::runner {
-
-namespace {
-
-template <typename T>
-int Accessor(tinygltf::Model& model, const std::vector<T>& values, int componentType, int type,
-             size_t components) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = values.size() * sizeof(T);
-  const unsigned char* begin = reinterpret_cast<const unsigned char*>(values.data());
-  bytes.insert(bytes.end(), begin, begin + view.byteLength);
-  model.bufferViews.push_back(view);
-  tinygltf::Accessor accessor;
-  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-  accessor.componentType = componentType;
-  accessor.type = type;
-  accessor.count = values.size() / components;
-  model.accessors.push_back(accessor);
-  return static_cast<int>(model.accessors.size() - 1);
-}
-
-}  // namespace
 
 int GltfRig::Add(const std::string& name, int parent, const Eigen::Vector3d& translation) {
   RigNode node;
@@ -118,7 +95,7 @@ tinygltf::Model GltfRig::Model() const {
   }
   tinygltf::Primitive primitive;
   primitive.attributes["POSITION"] =
-      Accessor(model, positions, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 3);
+      AppendAccessor(model, positions, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, 3);
   Eigen::Vector3f low = Eigen::Vector3f::Constant(1e30f), high = -low;
   for (const Eigen::Vector3d& p : points) {
     low = low.cwiseMin(p.cast<float>());
@@ -138,15 +115,15 @@ tinygltf::Model GltfRig::Model() const {
       }
     }
     primitive.attributes["JOINTS_" + std::to_string(s)] =
-        Accessor(model, joint, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 4);
+        AppendAccessor(model, joint, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC4, 4);
     primitive.attributes["WEIGHTS_" + std::to_string(s)] =
-        Accessor(model, weight, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 4);
+        AppendAccessor(model, weight, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, 4);
   }
   // Triangles over consecutive points, so that every point is used.
   std::vector<uint32_t> indices;
   for (uint32_t p = 0; p + 2 < points.size(); ++p) indices.insert(indices.end(), {p, p + 1, p + 2});
   primitive.indices =
-      Accessor(model, indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 1);
+      AppendAccessor(model, indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 1);
   primitive.mode = TINYGLTF_MODE_TRIANGLES;
   tinygltf::Mesh mesh;
   mesh.primitives.push_back(primitive);
@@ -154,7 +131,7 @@ tinygltf::Model GltfRig::Model() const {
   tinygltf::Skin skin;
   skin.joints = joints;
   skin.inverseBindMatrices =
-      Accessor(model, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16);
+      AppendAccessor(model, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16);
   model.skins.push_back(skin);
   tinygltf::Node meshNode;
   meshNode.name = meshName;

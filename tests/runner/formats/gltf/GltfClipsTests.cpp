@@ -15,6 +15,7 @@
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
 #include "tests/runner/support/GltfAnimation.h"
+#include "tests/runner/support/GltfBuffers.h"
 #include "tests/runner/support/GltfRig.h"
 
 namespace orvane::runner {
@@ -43,25 +44,6 @@ std::vector<float> Join(std::initializer_list<std::vector<float>> parts) {
   return all;
 }
 
-int Floats(tinygltf::Model& model, const std::vector<float>& values, int type, size_t width) {
-  std::vector<unsigned char>& bytes = model.buffers[0].data;
-  while (bytes.size() % 4) bytes.push_back(0);
-  tinygltf::BufferView view;
-  view.buffer = 0;
-  view.byteOffset = bytes.size();
-  view.byteLength = values.size() * sizeof(float);
-  const auto* begin = reinterpret_cast<const unsigned char*>(values.data());
-  bytes.insert(bytes.end(), begin, begin + view.byteLength);
-  model.bufferViews.push_back(view);
-  tinygltf::Accessor accessor;
-  accessor.bufferView = static_cast<int>(model.bufferViews.size() - 1);
-  accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-  accessor.type = type;
-  accessor.count = values.size() / width;
-  model.accessors.push_back(accessor);
-  return static_cast<int>(model.accessors.size() - 1);
-}
-
 // The rig's .glb with one animation of the given keys.
 std::string AnimatedGlb(const GltfRig& rig, const std::string& clip,
                         const std::vector<Keys>& keys) {
@@ -70,12 +52,12 @@ std::string AnimatedGlb(const GltfRig& rig, const std::string& clip,
   animation.name = clip;
   for (const Keys& k : keys) {
     tinygltf::AnimationSampler sampler;
-    sampler.input = Floats(model, k.times, TINYGLTF_TYPE_SCALAR, 1);
+    sampler.input = AppendFloats(model, k.times, TINYGLTF_TYPE_SCALAR, 1);
     model.accessors[size_t(sampler.input)].minValues = {k.times.front()};
     model.accessors[size_t(sampler.input)].maxValues = {k.times.back()};
     const bool rotation = k.path == "rotation";
-    sampler.output = Floats(model, k.values, rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3,
-                            rotation ? 4 : 3);
+    sampler.output = AppendFloats(
+        model, k.values, rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3, rotation ? 4 : 3);
     sampler.interpolation = k.interpolation;
     animation.samplers.push_back(sampler);
     tinygltf::AnimationChannel channel;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runner/common/MessageText.h"
 #include "runner/report/ReportChecks.h"
 
 namespace orvane::runner {
@@ -20,8 +21,9 @@ std::string Figure(double value) {
 void WriteImportReport(std::ostream& out, const ImportReport& report) {
   out << "Import of " << report.source;
   if (!report.format.empty()) out << " (" << report.format << ")";
-  out << ": " << report.joints << " joints, " << report.chains << " chains, " << report.nulls
-      << " nulls, " << report.meshes << " meshes, " << report.points << " points\n";
+  out << ": " << Plural(report.joints, "joint") << ", " << Plural(report.chains, "chain") << ", "
+      << Plural(report.nulls, "null") << ", " << report.meshes
+      << (report.meshes == 1 ? " mesh, " : " meshes, ") << Plural(report.points, "point") << "\n";
   out << "  numbers are float32 (as assimp reads them): deformed points are judged within "
       << Figure(kFloat32MoveTolerance) << " of each mesh's size, weights exactly\n";
   for (ImportRule rule : ImportRulesInOrder()) {

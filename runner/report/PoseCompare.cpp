@@ -18,6 +18,8 @@ PoseOffset OffsetBetween(const std::string& name, const ComparedPose& now,
   offset.distance = (now.translation() - then.translation()).norm();
   const Eigen::Matrix3d turn = now.rotation() * then.rotation().transpose();
   offset.degrees = Eigen::AngleAxisd(turn).angle() * 180.0 / M_PI;
+  const double size = 1.0 + std::max(now.translation().norm(), then.translation().norm());
+  offset.relative = (now.matrix() - then.matrix()).cwiseAbs().maxCoeff() / size;
   return offset;
 }
 

@@ -22,10 +22,12 @@ struct PoseOffset {
   std::string name;       // full name
   double distance = 0.0;  // between the origins
   double degrees = 0.0;   // of the rotation between the two
+  double relative = 0.0;  // the largest matrix difference over the size PosesDiffer takes
 };
 
 // How far name stands at now from then: the distance between their
-// origins and the angle of the rotation from then to now.
+// origins, the angle of the rotation from then to now, and the difference
+// PosesDiffer compares with its tolerance.
 PoseOffset OffsetBetween(const std::string& name, const ComparedPose& now,
                          const ComparedPose& then);
 

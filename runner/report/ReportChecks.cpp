@@ -23,7 +23,7 @@ std::string Pad(std::string text, size_t width) {
 }
 
 std::string InChain(const std::string& chain) {
-  return chain.empty() ? "(no chain)" : "(chain " + chain + ")";
+  return chain.empty() ? "(in no chain)" : "(in chain " + chain + ")";
 }
 
 // A check passes only with a finite figure within a finite limit: a NaN
@@ -412,10 +412,13 @@ ReportResult CheckSplit(const ReportInput& input) {
   ReportResult result;
   result.treeBefore = input.before.tree;
   result.treeAfter = input.after.tree;
-  if (input.atBind) {
-    std::string away;
-    for (const PoseOffset& o : input.bind.away)
-      away += (away.empty() ? "" : ", ") + DescribeOffset(o);
+  std::string away;
+  // Deformers off their bind poses by no more than the numbers' own
+  // tolerance (a rig file's float32) are not listed.
+  for (const PoseOffset& o : input.bind.away) {
+    if (o.relative > input.moveTolerance) away += (away.empty() ? "" : ", ") + DescribeOffset(o);
+  }
+  if (input.atBind && !away.empty()) {
     result.sceneFindings.push_back(
         {Verdict::Note, "the rig stood away from its bind pose: " + away +
                             "; the command puts it back there first (ResetActor), so the result "

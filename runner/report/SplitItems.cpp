@@ -85,7 +85,23 @@ size_t FindOutcomes(std::vector<ItemOutcome>& items) {
       }
     }
     if (item.selectedAs == "points") item.text = "(its points) " + item.text;
-    if (item.selectedAs == "branch") item.text = "(branch) " + item.text;
+  }
+  // A branch says what happened to it and to the bones below it, which
+  // follow it in items.
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].selectedAs != "branch") continue;
+    size_t below = 0, splitBelow = 0;
+    for (size_t j = i + 1; j < items.size() && items[j].selectedAs == "inBranch"; ++j) {
+      ++below;
+      splitBelow += items[j].split ? 1 : 0;
+    }
+    const std::string bones = std::to_string(below) + (below == 1 ? " bone" : " bones");
+    std::string what = splitBelow == below
+                           ? "the " + bones + " below it split"
+                           : std::to_string(splitBelow) + " of the " + bones + " below it split";
+    if (below == 0) what = "no bone below it";
+    if (below > 0 && splitBelow == 0) what = "none of the bones below it split";
+    items[i].text = "(branch) " + what + "; itself " + items[i].text;
   }
   return split.size();
 }

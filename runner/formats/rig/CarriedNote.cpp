@@ -20,23 +20,31 @@ void NoteCarried(ImportReport& report, const SceneRecord& record) {
   }
   const SceneContentRecord& content = record.content;
   // clang-format off
-  const std::pair<size_t, const char*> counts[] = {
-    {normals,                         "meshes with normals"},
-    {tangents,                        "meshes with tangents"},
-    {uvSets,                          "UV sets"},
-    {colorSets,                       "colour sets"},
-    {morphs,                          "morph targets"},
-    {content.materials.size(),        "materials"},
-    {materialMeshes,                  "meshes with materials"},
-    {content.images.size(),           "images"},
-    {content.cameras.size(),          "cameras"},
-    {content.lights.size(),           "lights"},
-    {content.gltf.otherScenes.size(), "other glTF scenes"},
+  struct Count {
+    size_t count;
+    const char* one;   // what one of them is called
+    const char* many;  // and several
+  };
+  const Count counts[] = {
+    {normals,                         "mesh with normals",     "meshes with normals"},
+    {tangents,                        "mesh with tangents",    "meshes with tangents"},
+    {uvSets,                          "UV set",                "UV sets"},
+    {colorSets,                       "colour set",            "colour sets"},
+    {morphs,                          "morph target",          "morph targets"},
+    {content.materials.size(),        "material",              "materials"},
+    {materialMeshes,                  "mesh with materials",   "meshes with materials"},
+    {content.images.size(),           "image",                 "images"},
+    {content.cameras.size(),          "camera",                "cameras"},
+    {content.lights.size(),           "light",                 "lights"},
+    {content.gltf.otherScenes.size(), "other glTF scene",      "other glTF scenes"},
   };
   // clang-format on
   std::string list;
-  for (const auto& [count, what] : counts) {
-    if (count) list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+  for (const Count& c : counts) {
+    if (c.count) {
+      list += (list.empty() ? "" : ", ") + std::to_string(c.count) + " " +
+              (c.count == 1 ? c.one : c.many);
+    }
   }
   Note(report, ImportRule::kCarried,
        list.empty() ? "no mesh attribute, material, camera or light" : list);

@@ -120,23 +120,30 @@ TEST(ReportEnvelopes, ACleanSplitChecksEveryEnvelopeAndPasses) {
   // Each envelope's deformers, in their envelope's lines.
   // Each envelope's deformers in their envelope's lines, the new effector and
   // root at weight 0 in both, the columns aligned over the whole mesh.
-  EXPECT_TRUE(Has(
-      r.text,
-      "2 envelopes of M.S: 4 points\n"
-      "  Envelope 1 of M.S: M.B1    (chain M.R)     -> M.B1    (chain M.R)     largest weight "
-      "difference 0\n"
-      "  Envelope 1 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)     largest weight "
-      "difference 0\n"
-      "  Envelope 1 of M.S: (new)                   -> M.eff   (chain M.R)     largest weight 0\n"
-      "  Envelope 1 of M.S: (new)                   -> M.root1 (chain M.root1) largest weight 0\n"
-      "  Envelope 2 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)     largest weight "
-      "difference 0\n"
-      "  Envelope 2 of M.S: M.B3    (chain M.R)     -> M.B3    (chain M.root1) largest weight "
-      "difference 0\n"
-      "  Envelope 2 of M.S: (new)                   -> M.eff   (chain M.R)     largest weight 0\n"
-      "  Envelope 2 of M.S: (new)                   -> M.root1 (chain M.root1) largest weight 0\n"
-      "  deformed points at rest: largest move 0 (limit 2.69e-09)\n"
-      "  deformed points in the test pose: largest move "))
+  EXPECT_TRUE(Has(r.text,
+                  "2 envelopes of M.S: 4 points\n"
+                  "  Envelope 1 of M.S: M.B1    (in chain M.R)     -> M.B1    (in chain M.R)     "
+                  "largest weight "
+                  "difference 0\n"
+                  "  Envelope 1 of M.S: M.B2    (in chain M.R)     -> M.B2    (in chain M.R)     "
+                  "largest weight "
+                  "difference 0\n"
+                  "  Envelope 1 of M.S: (new)                      -> M.eff   (in chain M.R)     "
+                  "largest weight 0\n"
+                  "  Envelope 1 of M.S: (new)                      -> M.root1 (in chain M.root1) "
+                  "largest weight 0\n"
+                  "  Envelope 2 of M.S: M.B2    (in chain M.R)     -> M.B2    (in chain M.R)     "
+                  "largest weight "
+                  "difference 0\n"
+                  "  Envelope 2 of M.S: M.B3    (in chain M.R)     -> M.B3    (in chain M.root1) "
+                  "largest weight "
+                  "difference 0\n"
+                  "  Envelope 2 of M.S: (new)                      -> M.eff   (in chain M.R)     "
+                  "largest weight 0\n"
+                  "  Envelope 2 of M.S: (new)                      -> M.root1 (in chain M.root1) "
+                  "largest weight 0\n"
+                  "  deformed points at rest: largest move 0 (limit 2.69e-09)\n"
+                  "  deformed points in the test pose: largest move "))
       << r.text;
   // The test pose deforms the points through both envelopes, one after the
   // other, so rounding may show there, far below the limit.
@@ -170,15 +177,16 @@ TEST(ReportEnvelopes, SpoiledWeightsOfTheSecondEnvelopeFailNamingIt) {
   // The spoiled weight, and the points that the second envelope moves with
   // it, at rest and in the test pose.
   ASSERT_EQ(r.fails.size(), 3u) << r.text;
-  EXPECT_EQ(r.fails[0],
-            "Envelope 2 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)     largest weight "
-            "difference 1");
+  EXPECT_EQ(
+      r.fails[0],
+      "Envelope 2 of M.S: M.B2    (in chain M.R)     -> M.B2    (in chain M.R)     largest weight "
+      "difference 1");
   EXPECT_EQ(r.fails[1].rfind("M.S: deformed points at rest: largest move ", 0), 0u);
   EXPECT_EQ(r.fails[2].rfind("M.S: deformed points in the test pose: largest move ", 0), 0u);
   EXPECT_TRUE(Has(r.text, "  FAIL: " + r.fails[0] + "\n")) << r.text;
   // The first envelope is untouched.
   EXPECT_TRUE(Has(r.text,
-                  "  Envelope 1 of M.S: M.B2    (chain M.R)     -> M.B2    (chain M.R)"
+                  "  Envelope 1 of M.S: M.B2    (in chain M.R)     -> M.B2    (in chain M.R)"
                   "     largest weight difference 0\n"))
       << r.text;
   const json& mesh = r.doc["meshes"][0];
@@ -244,7 +252,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
     EXPECT_EQ(r.fails, std::vector<std::string>{c.fail}) << r.text;
     EXPECT_TRUE(Has(r.text, "  FAIL: " + c.fail + "\n")) << r.text;
     // The envelopes both sides have are still checked.
-    EXPECT_TRUE(Has(r.text, "  Envelope 1 of M.S: M.B1    (chain M.R)     -> M.B1 ")) << r.text;
+    EXPECT_TRUE(Has(r.text, "  Envelope 1 of M.S: M.B1    (in chain M.R)     -> M.B1 ")) << r.text;
     EXPECT_EQ(r.doc["meshes"][0]["envelopes"], 2);
     EXPECT_EQ(r.doc["meshes"][0]["envelopesAfter"], c.envelopesAfter);
   }
@@ -254,7 +262,7 @@ TEST(ReportEnvelopes, AnEnvelopeLostOrAddedFailsNamingTheMeshAndItsPlace) {
   single.before.meshes[0].envelopes.resize(1);
   const Reported r = Report(single);
   EXPECT_EQ(r.fails, std::vector<std::string>{"Envelope 2 of M.S is new after the split"});
-  EXPECT_TRUE(Has(r.text, "Envelope of M.S: 4 points\n  M.B1    (chain M.R)     -> M.B1 "))
+  EXPECT_TRUE(Has(r.text, "Envelope of M.S: 4 points\n  M.B1    (in chain M.R)     -> M.B1 "))
       << r.text;
 }
 

@@ -179,6 +179,21 @@ TEST(PosedSplit, ComparesAtTheBindPoseAndWritesTheGltfThere) {
   EXPECT_NE(text.find("rule posed file:"), std::string::npos) << text;
   EXPECT_NE(text.find("NOTE: the rig stood away from its bind pose: "), std::string::npos) << text;
   EXPECT_NE(text.find("compared with the scene put at its bind pose"), std::string::npos) << text;
+  // The NOTE lists the deformers the file poses, none that stands off its
+  // bind pose by the file's float32 rounding alone.
+  const size_t note = text.find("NOTE: the rig stood away");
+  const std::string line = text.substr(note, text.find('\n', note) - note);
+  const std::string turned = " away, turned ";
+  size_t listed = 0;
+  for (size_t at = line.find(turned); at != std::string::npos; at = line.find(turned, at + 1)) {
+    const size_t open = line.rfind('(', at);
+    ASSERT_NE(open, std::string::npos) << line;
+    const double away = std::stod(line.substr(open + 1, at - open - 1));
+    const double degrees = std::stod(line.substr(at + turned.size()));
+    EXPECT_TRUE(away > 1e-4 || degrees > 1e-3) << line;
+    ++listed;
+  }
+  EXPECT_GT(listed, 0u) << line;
   EXPECT_NE(text.find("All checks passed"), std::string::npos) << text;
   EXPECT_NE(text.find("(new)"), std::string::npos) << text;
 

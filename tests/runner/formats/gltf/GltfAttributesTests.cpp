@@ -378,9 +378,8 @@ TEST(CarriedAttributes, WhatIsNotCarriedIsListedWithCounts) {
   const std::string report = RunConvertTo(in, kWork + "/attr-not-carried.glb");
   EXPECT_NE(report.find("rule not carried:"), std::string::npos) << report;
   EXPECT_NE(report.find("extras and extensions of textures: 1"), std::string::npos) << report;
-  EXPECT_NE(
-      report.find("rule carried:\n    1 UV sets, 1 materials, 1 meshes with materials, 1 images"),
-      std::string::npos)
+  EXPECT_NE(report.find("rule carried:\n    1 UV set, 1 material, 1 mesh with materials, 1 image"),
+            std::string::npos)
       << report;
 }
 

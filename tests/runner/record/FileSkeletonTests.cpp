@@ -1,6 +1,6 @@
 // A rig file converted and split through the runner comes back as the
 // file's own skeleton plus the split, read back with tinygltf and judged by
-// the glTF specification's skinning in double precision against the source
+// glTF's own skinning formula in double precision against the source
 // file, at rest and in a pose given to the joints by name.
 #include <gtest/gtest.h>
 

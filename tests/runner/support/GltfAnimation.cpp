@@ -27,7 +27,7 @@ std::vector<double> Floats(const tinygltf::Model& m, int a) {
   return out;
 }
 
-// The specification's slerp along the shorter arc.
+// glTF's slerp of rotations, along the shorter arc.
 Eigen::Vector4d Slerp(const Eigen::Vector4d& a, const Eigen::Vector4d& b, double t) {
   const double d = a.dot(b);
   const double angle = std::acos(std::min(1.0, std::fabs(d)));

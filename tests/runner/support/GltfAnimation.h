@@ -31,8 +31,8 @@ std::vector<double> AnimationKeyTimes(const GltfFile& file, int animation);
 // last, sorted.
 std::vector<double> TimesToCheck(const std::vector<double>& keys, size_t between);
 
-// Every node's global transform at time t of the animation (-1: none), by
-// the specification: each channel's sampler interpolated (LINEAR with
+// Every node's global transform at time t of the animation (-1: none), as
+// glTF animates nodes: each channel's sampler interpolated (LINEAR with
 // spherical linear interpolation of rotations, STEP, CUBICSPLINE Hermite
 // splines), clamped to its first and last keys; other properties from the
 // node.
@@ -41,11 +41,11 @@ std::vector<Eigen::Affine3d> NodeGlobalsAt(const GltfFile& file, int animation, 
 // The node named name, or -1.
 int NodeNamed(const GltfFile& file, const std::string& name);
 
-// The skinned points of the first skinned mesh, by the specification's
-// skinning: sum of weight x joint global x inverse bind matrix.
+// The skinned points of the first skinned mesh, by glTF's skinning
+// formula: sum of weight x joint global x inverse bind matrix.
 std::vector<Eigen::Vector3d> SkinnedPointsAt(const GltfFile& file, int animation, double t);
 
-// Each joint's matrix of the first skin at time t, by the specification
+// Each joint's matrix of the first skin at time t, as glTF defines it
 // (joint global x inverse bind matrix), by the joint node's name.
 std::map<std::string, Eigen::Affine3d> JointMatricesAt(const GltfFile& file, int animation,
                                                        double t);

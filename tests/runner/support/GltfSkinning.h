@@ -1,10 +1,10 @@
-// The glTF 2.0 specification's own skinning, evaluated in double precision
+// glTF 2.0's own skinning formula, evaluated in double precision
 // on a file read back with tinygltf, for tests that judge a written file by
 // the format's definition and not by Orvane's code: node globals from each
 // node's matrix or translation, rotation and scale, parents first; each
 // skinned point is the sum over its influences of weight x joint global x
 // inverse bind matrix x point (the skinned mesh node's own transform is
-// ignored, as the specification says).
+// ignored, as glTF skins).
 #pragma once
 
 #include <Eigen/Geometry>

@@ -16,6 +16,7 @@
 #include "runner/formats/json/JsonSceneDoor.h"
 #include "runner/formats/json/JsonText.h"
 #include "runner/report/Tree.h"
+#include "tests/runner/support/TestFolder.h"
 
 namespace orvane::runner {
 namespace {
@@ -44,13 +45,7 @@ bool Matches(const std::string& text, const std::string& pattern) {
 // A folder of its own for each test, removed afterwards.
 class HostileInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("orvane-hostile-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = FreshTestFolder("orvane-hostile"); }
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }

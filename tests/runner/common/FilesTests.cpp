@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "runner/common/Files.h"
+#include "tests/runner/support/TestFolder.h"
 
 namespace orvane::runner {
 namespace {
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 
 class Outputs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("orvane-outputs-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = FreshTestFolder("orvane-outputs"); }
   void TearDown() override {
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(folder_);

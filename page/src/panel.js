@@ -63,24 +63,38 @@ export function showReport(data, verdict, lines, figures) {
   figures.appendChild(line('largest weight difference, and largest move of a deformed point (scene units), as the report measured them; red: FAIL, amber: NOTE', 'dim'));
 }
 
+// A move as a fraction of its mesh's size, the size being the limit over
+// the report's tolerance.
+function fraction(move, limit, tolerance) {
+  const size = limit > 0 ? limit / tolerance : 0;
+  return size > 0 && move !== null && move !== 0 ? (move / size).toExponential(2) : fmt(move);
+}
+
 // The report's own figure for the page's pose: at rest and in the test pose
-// the report has one per mesh; for any other pose it has none.
+// the report has one per mesh, for a clip one over all the times it
+// checked; for a turned bone, or the test pose on a clip, it has none.
 export function reportFigureFor(data, pose, element) {
   const report = data.report;
   element.replaceChildren();
   if (!report) return;
   const turned = pose.bone && pose.degrees !== 0;
-  if (turned || pose.clip) {
-    element.appendChild(line('the report has no figure for this pose (it measures the rest and the test pose)', 'dim'));
+  if (turned || (pose.clip && pose.testPose)) {
+    element.appendChild(line('the report has no figure for this pose (it measures the rest, the test pose and each clip)', 'dim'));
+    return;
+  }
+  if (pose.clip) {
+    const clip = (report.clips || []).find((c) => c.name === pose.clip);
+    if (!clip) {
+      element.appendChild(line(`the report has no figure for the clip "${pose.clip}"`, 'dim'));
+      return;
+    }
+    const where = clip.mesh ? `, ${clip.mesh} point ${clip.point} at ${fmt(clip.time)} s` : '';
+    element.appendChild(line(`report, clip "${clip.name}" at its ${clip.times} times: largest move ${fraction(clip.largestMove, clip.limit, data.moveTolerance)} of the mesh's size${where} (limit ${fmt(data.moveTolerance)})`, verdictClass(clip.verdict)));
     return;
   }
   const key = pose.testPose ? 'posed' : 'rest';
   for (const mesh of report.meshes) {
     const move = mesh[key];
-    const size = move.limit > 0 ? move.limit / data.moveTolerance : 0;
-    const fraction = size > 0 && move.largestMove !== null && move.largestMove !== 0
-      ? (move.largestMove / size).toExponential(2)
-      : fmt(move.largestMove);
-    element.appendChild(line(`report, ${mesh.name} ${key === 'rest' ? 'at rest' : 'in the test pose'}: largest move ${fraction} of the mesh's size (limit ${fmt(data.moveTolerance)})`, verdictClass(move.verdict)));
+    element.appendChild(line(`report, ${mesh.name} ${key === 'rest' ? 'at rest' : 'in the test pose'}: largest move ${fraction(move.largestMove, move.limit, data.moveTolerance)} of the mesh's size (limit ${fmt(data.moveTolerance)})`, verdictClass(move.verdict)));
   }
 }

@@ -145,6 +145,11 @@ std::vector<ClipCheckResult> CheckClips(const ClipScene& before,
   return results;
 }
 
+Verdict ClipVerdict(const ClipCheckResult& result) {
+  if (result.passed) return Verdict::Pass;
+  return result.baked.empty() ? Verdict::Fail : Verdict::Note;
+}
+
 std::vector<Finding> ClipFindings(const std::vector<ClipCheckResult>& results) {
   std::vector<Finding> findings;
   for (const ClipCheckResult& r : results) {
@@ -169,13 +174,11 @@ std::vector<Finding> ClipFindings(const std::vector<ClipCheckResult>& results) {
     line << "clip " << Quote(r.clip) << ": deformed points move by up to " << r.largestMove
          << " (limit " << r.limit << ")";
     if (!r.mesh.empty()) line << ", " << r.mesh << " point " << r.point << " at " << r.time << " s";
-    if (r.baked.empty()) {
-      line << ": the motion after the split differs from the motion before";
-      findings.push_back({Verdict::Fail, line.str()});
-    } else {
-      line << ", as far as the sampled targets stray between keys";
-      findings.push_back({Verdict::Note, line.str()});
-    }
+    const Verdict verdict = ClipVerdict(r);
+    line << (verdict == Verdict::Fail
+                 ? ": the motion after the split differs from the motion before"
+                 : ", as far as the sampled targets stray between keys");
+    findings.push_back({verdict, line.str()});
   }
   return findings;
 }

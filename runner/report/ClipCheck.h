@@ -70,7 +70,13 @@ std::vector<ClipCheckResult> CheckClips(const ClipScene& before,
                                         const ClipScene& after, const RekeyedClips& afterClips,
                                         double tolerance, size_t between = kClipTimesBetweenKeys);
 
-struct Finding;  // ReportResult.h
+struct Finding;      // ReportResult.h
+enum class Verdict;  // ReportResult.h
+
+// The verdict of a clip's figure: Pass when no point moved past its limit;
+// past it, Note when the clip holds sampled targets (whose stray between
+// keys the move may be) and Fail when it holds none. Constant time.
+Verdict ClipVerdict(const ClipCheckResult& result);
 
 // The report's lines of the check: one per clip ("Clip \"Walk\" (1.5 s,
 // 12 channels, 268 keys): deformed points at 368 times: largest move 0

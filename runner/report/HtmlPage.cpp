@@ -74,6 +74,19 @@ ordered_json ReportResultJson(const RunReport& report) {
                              {"rest", MoveJson(mesh.rest)},
                              {"posed", MoveJson(mesh.posed)}});
   }
+  // Per clip, the largest move of any point at the clip's checked times,
+  // where and when it was found, and the verdict the check gave it.
+  doc["clips"] = ordered_json::array();
+  for (const ClipCheckResult& clip : result.clips) {
+    doc["clips"].push_back({{"name", clip.clip},
+                            {"times", clip.times},
+                            {"largestMove", Number(clip.largestMove)},
+                            {"limit", clip.limit},
+                            {"mesh", clip.mesh},
+                            {"point", clip.point},
+                            {"time", clip.time},
+                            {"verdict", VerdictName(ClipVerdict(clip))}});
+  }
   return doc;
 }
 

@@ -52,10 +52,9 @@ bool HasPageSupport();
 // The page: the bundled HTML with input as JSON data in it (every "<" of
 // the data escaped, so no name or file closes its script element): the
 // rigs, and of the report's result the verdict, the NOTE and FAIL lines and
-// each mesh's figures with the verdict the checks gave them; the page
-// decides nothing. Throws
-// InputError with kNoPageSupport when the build has no page. Linear in the
-// size of the rigs' glTF texts.
+// each mesh's and each clip's figures with the verdict the checks gave
+// them; the page decides nothing. Throws InputError with kNoPageSupport
+// when the build has no page. Linear in the size of the rigs' glTF texts.
 std::string RenderHtmlPage(const PageInput& input);
 
 }  // namespace orvane::runner

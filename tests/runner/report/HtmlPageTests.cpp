@@ -35,6 +35,7 @@ const std::string kWork = ORVANE_PAGE_WORK "/";
 const std::string kExamples = ORVANE_EXAMPLES "/";
 constexpr char kRed[] = "rgb(255, 92, 92)";
 constexpr char kGreen[] = "rgb(95, 211, 141)";
+constexpr char kAmber[] = "rgb(240, 184, 90)";
 
 std::string WorkFile(const std::string& name) {
   return kWork + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name;
@@ -197,6 +198,38 @@ std::string Describe(const PagePose& p) {
   return s.str();
 }
 
+// The page's report figure in a pose of a clip is one line: the JSON
+// report's own figure of that clip, its largest move as a fraction of the
+// mesh's size (the limit over the tolerance) and where it was found, green
+// when the clip passed, red when it failed, amber for a NOTE of sampled
+// targets.
+void ExpectClipFigure(const json& seen, const json& report, const std::string& clip,
+                      double tolerance) {
+  const json* figure = nullptr;
+  for (const json& c : report["clips"]) {
+    if (c["name"] == clip) figure = &c;
+  }
+  ASSERT_NE(figure, nullptr) << report["clips"];
+  ASSERT_EQ(seen["reportLines"].size(), 1u) << seen["reportLines"];
+  const json& line = seen["reportLines"][0];
+  const std::string text = line["text"];
+  const std::string head = "report, clip \"" + clip + "\" at its " +
+                           std::to_string((*figure)["times"].get<size_t>()) +
+                           " times: largest move ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  const double move = (*figure)["largestMove"], limit = (*figure)["limit"];
+  const double shown = std::stod(text.substr(head.size()));
+  EXPECT_NEAR(shown, move * tolerance / limit, 5e-3 * move * tolerance / limit) << text;
+  const std::string mesh = (*figure)["mesh"];
+  if (!mesh.empty()) {
+    EXPECT_NE(text.find(mesh + " point " + std::to_string((*figure)["point"].get<size_t>())),
+              std::string::npos)
+        << text;
+  }
+  const char* colour = (*figure)["passed"] ? kGreen : (*figure)["sampled"].empty() ? kRed : kAmber;
+  EXPECT_EQ(line["colour"], colour) << text;
+}
+
 // Splits scene with the page, the result and the JSON report written; the
 // exit code.
 int SplitWithPage(const std::string& scene, SplitOptions& options) {
@@ -329,6 +362,10 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
       EXPECT_GT(LargestDistance(page["poses"][i]["points"][0][rest[0].name], rest[0].rest),
                 0.02 * rest[0].size);
       EXPECT_EQ(page["poses"][i]["live"]["colour"], kGreen);
+      // Beside it, the report's own figure of the clip, in green.
+      const json report = json::parse(ReadTextFile(options.reportJson));
+      ExpectClipFigure(page["poses"][i], report, p.clip, c.tolerance);
+      EXPECT_EQ(page["poses"][i]["reportLines"][0]["colour"], kGreen);
     }
     // The page's own controls pose the rigs as its script does.
     ASSERT_TRUE(page.contains("controls"));
@@ -490,6 +527,30 @@ TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheFailuresInRed) {
   // So are the points at rest, which the report measures before glTF
   // normalises the spoiled row.
   EXPECT_EQ(cells[2]["colour"], kRed) << cells[2];
+}
+
+// At a time of a clip, the report's own figure of that clip stands beside
+// the live one: red where the spoiled weights moved the points, though
+// three.js, normalising the spoiled row, skins both rigs alike.
+TEST(HtmlPage, APageKeptFromASplitThatSpoiledWeightsShowsTheClipsFigureInRed) {
+  SplitOptions options;
+  options.module = ORVANE_SPOIL_MODULE_PATH;
+  options.keep = true;
+  ASSERT_EQ(SplitWithPage(ORVANE_ASSIMP_MODELS "/FBX/huesitos.fbx", options), kExitFailed);
+  const json report = json::parse(ReadTextFile(options.reportJson));
+  ASSERT_EQ(report["clips"].size(), 1u);
+  ASSERT_FALSE(report["clips"][0]["passed"]);
+  const std::string clip = report["clips"][0]["name"];
+  const json page = ReadPage(
+      options.html, {Turn("", 'Z', 0, false, clip, 0.5), Turn("", 'Z', 0, true, clip, 0.5)}, "");
+  ASSERT_EQ(page.value("poses", json::array()).size(), 2u) << page.dump();
+  EXPECT_EQ(page["error"], "");
+  ExpectClipFigure(page["poses"][0], report, clip, kFloat32MoveTolerance);
+  EXPECT_EQ(page["poses"][0]["reportLines"][0]["colour"], kRed);
+  EXPECT_EQ(page["poses"][0]["live"]["colour"], kGreen);
+  // The report measures no clip in the test pose.
+  EXPECT_NE(page["poses"][1]["reportFigure"].get<std::string>().find("no figure"),
+            std::string::npos);
 }
 
 // show's page of one rig, posed by a bone of a chain or by a deforming null,

@@ -5,7 +5,8 @@
 // REQUEST is JSON: {"poses": [{bone, axis, degrees, testPose, clip, time}],
 // "screenshot": PNG path}. ANSWER gets, as JSON, the page's error text, its
 // rigs, the panel's lines and figures with their colours, per pose the live
-// figure and every deformed point of every rig, and how many pixels of the
+// figure, the report's figures beside it with their colours and every
+// deformed point of every rig, and how many pixels of the
 // screenshot's left and right halves of the view differ from the
 // background. Exits 1 with a message on stderr when the page cannot be
 // opened or driven.
@@ -79,6 +80,9 @@ try {
         figure,
         live: { text: live.textContent, className: live.className, colour: getComputedStyle(live).color },
         reportFigure: document.getElementById('reportFigure').textContent,
+        reportLines: [...document.querySelectorAll('#reportFigure .line')].map((el) => ({
+          text: el.textContent, className: el.className, colour: getComputedStyle(el).color,
+        })),
         points: o.labels().map((_, i) => o.deformed(i)),
       };
     }, { bone: '', axis: 'Z', degrees: 0, testPose: false, clip: '', time: 0, ...pose }));

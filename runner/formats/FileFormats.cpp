@@ -7,6 +7,7 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfLimits.h"
+#include "runner/formats/gltf/GltfSourceClips.h"
 #include "runner/formats/gltf/GltfSourceRead.h"
 #include "runner/formats/gltf/GltfWrite.h"
 #include "runner/formats/json/SceneJsonStream.h"
@@ -22,14 +23,22 @@ SceneInput ReadSceneFile(const std::string& path) {
 }
 
 SceneInput ReadRigFile(const std::string& path) {
-  RigImport rig = ImportRig(path);
   const std::string ext = ExtensionOf(path);
-  if (ext == ".gltf" || ext == ".glb") {
-    // What assimp does not read of a glTF file, read with the glTF library.
-    std::vector<std::string> notCarried;
-    ReadGltfSource(path, rig.record, notCarried);
-    for (const std::string& line : notCarried) Note(rig.report, ImportRule::kNotCarried, line);
+  if (ext != ".gltf" && ext != ".glb") {
+    RigImport rig = ImportRig(path);
+    NoteCarried(rig.report, rig.record);
+    return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
   }
+  // What assimp does not read of a glTF file, read with the glTF library:
+  // the clips as the file defines them before the rules, the rest after.
+  std::vector<std::string> notCarried;
+  std::shared_ptr<const tinygltf::Model> model;
+  RigImport rig = ImportRig(path, [&](RawRig& raw) {
+    model = LoadGltfSource(path, notCarried);
+    if (model) raw.clips = ReadGltfClips(*model, notCarried);
+  });
+  if (model) ReadGltfSource(*model, rig.record, notCarried);
+  for (const std::string& line : notCarried) Note(rig.report, ImportRule::kNotCarried, line);
   NoteCarried(rig.report, rig.record);
   return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
 }

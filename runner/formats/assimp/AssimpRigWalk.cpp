@@ -123,12 +123,12 @@ void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::strin
         "light intensity units (the file states none; its numbers are written as candela): " +
         std::to_string(raw.content.lights.size()));
   }
-  if (scene.mNumAnimations) {
-    // assimp 5.2.5 holds no interpolation: the clips come as plain keys.
+  if (scene.mNumAnimations && raw.format.rfind("glTF", 0) != 0) {
+    // assimp 5.2.5 holds no interpolation: the clips come as plain keys. A
+    // glTF file's clips are read again with the glTF library.
     raw.notCarried.push_back(
         "the clips' interpolation: every channel is read as LINEAR keys (assimp samples FBX "
-        "curves at their keys, Bezier tangents lost, and gives glTF STEP and CUBICSPLINE keys as "
-        "plain keys)");
+        "curves at their keys, Bezier tangents lost)");
   }
   for (std::string& line : notes.notCarried) raw.notCarried.push_back(std::move(line));
   // assimp keeps a glTF file's points as the file has them; its other

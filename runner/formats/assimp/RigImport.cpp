@@ -90,12 +90,13 @@ RawRig ReadRigFile(const std::string& path) {
 
 }  // namespace
 
-RigImport ImportRig(const std::string& path) {
+RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& beforeRules) {
   // The runner's own messages for a path that is no readable file.
   CheckInputFile(path);
   const std::string bytes =
       RunImportChild(path, [&] { return WriteRawRigBytes(ReadRigFile(path)); });
   RawRig raw = ReadRawRigBytes(bytes, path);
+  if (beforeRules) beforeRules(raw);
   RigImport rig = ApplyRigRules(raw);
   rig.source.raw = std::move(raw);
   return rig;

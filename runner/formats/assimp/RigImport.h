@@ -3,6 +3,7 @@
 // docs/rig-import.md.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runner/formats/rig/RigRules.h"
@@ -17,9 +18,12 @@ namespace orvane::runner {
 // within its size), and the child hands the raw rig over: the file is read
 // once. Throws InputError "path: <what>" when path is no readable regular
 // file, when a file it refers to is refused, when assimp cannot read it,
-// crashes, runs out of time or memory on it, or a rule refuses it. Costs
+// crashes, runs out of time or memory on it, or a rule refuses it.
+// beforeRules, when given, may change the raw rig before the rules apply
+// (a reader of the format's own that knows more of it than assimp). Costs
 // what the rules cost, and one copy of the raw rig through a pipe.
-RigImport ImportRig(const std::string& path);
+RigImport ImportRig(const std::string& path,
+                    const std::function<void(RawRig&)>& beforeRules = nullptr);
 
 // The same for a file's bytes already in memory; hint is its extension
 // ("fbx", "gltf", ...), source names it in messages.

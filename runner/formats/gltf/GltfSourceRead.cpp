@@ -289,14 +289,14 @@ class SourceReader {
 
 }  // namespace
 
-void ReadGltfSource(const std::string& path, SceneRecord& record,
-                    std::vector<std::string>& notCarried) {
+std::shared_ptr<const tinygltf::Model> LoadGltfSource(const std::string& path,
+                                                      std::vector<std::string>& notCarried) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   Folder folder{parent.empty() ? "." : parent.string()};
   tinygltf::TinyGLTF loader;
   loader.SetFsCallbacks({&Exists, &Expand, &Read, &NoWrite, &folder});
   loader.SetImageLoader(&NoDecode, nullptr);
-  tinygltf::Model model;
+  auto model = std::make_shared<tinygltf::Model>();
   std::string error, warning;
   const std::string bytes = ReadTextFile(path);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -304,22 +304,27 @@ void ReadGltfSource(const std::string& path, SceneRecord& record,
   const auto [json, jsonSize] = JsonOf(bytes, binary);
   if (Depth(json, jsonSize) > kMaxGltfDepth) {
     notCarried.push_back(
-        "the glTF file's extras, extensions and other scenes: its document "
+        "the glTF file's extras, extensions, other scenes and clip interpolations: its document "
         "nests deeper than " +
         std::to_string(kMaxGltfDepth) + " levels, and is not read for them");
-    return;
+    return nullptr;
   }
-  const bool read = binary ? loader.LoadBinaryFromMemory(&model, &error, &warning, data,
+  const bool read = binary ? loader.LoadBinaryFromMemory(model.get(), &error, &warning, data,
                                                          static_cast<unsigned>(bytes.size()), "")
-                           : loader.LoadASCIIFromString(&model, &error, &warning, bytes.data(),
+                           : loader.LoadASCIIFromString(model.get(), &error, &warning, bytes.data(),
                                                         static_cast<unsigned>(bytes.size()), "");
   if (!read) {
     notCarried.push_back(
-        "the glTF file's extras, extensions and other scenes: the glTF library "
-        "cannot read it (" +
+        "the glTF file's extras, extensions, other scenes and clip interpolations: the glTF "
+        "library cannot read it (" +
         Printable(error.substr(0, 200)) + ")");
-    return;
+    return nullptr;
   }
+  return model;
+}
+
+void ReadGltfSource(const tinygltf::Model& model, SceneRecord& record,
+                    std::vector<std::string>& notCarried) {
   SourceReader(model, record, notCarried).Run();
 }
 

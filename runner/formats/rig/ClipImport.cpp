@@ -43,8 +43,10 @@ std::vector<ClipRecord> CheckFileClips(const RawRig& raw, ImportReport& report) 
       const std::string fault = ChannelFault(channel);
       if (!fault.empty()) Fail(at, fault);
       if (channel.property == ClipProperty::kRotation) {
+        // A cubic spline's tangents are no rotations: only its values are.
+        const size_t groups = GroupsPerKey(channel.interpolation), value = groups == 3 ? 1 : 0;
         for (size_t k = 0; k < channel.times.size(); ++k) {
-          double* q = channel.values.data() + k * 4;
+          double* q = channel.values.data() + (k * groups + value) * 4;
           const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
           if (std::fabs(n - 1.0) > 1e-6) ++normalised;
           for (int i = 0; i < 4; ++i) q[i] /= n;

@@ -103,8 +103,7 @@ struct ClipCase {
   std::function<GltfRig()> rig;
   std::vector<Keys> keys;
   const char* select;
-  bool sampled = false;       // the clip moves a new parent path: sampled, its stray reported
-  bool readAsLinear = false;  // assimp reads the keys as LINEAR (STEP, CUBICSPLINE)
+  bool sampled = false;  // the clip moves a new parent path: sampled, its stray reported
 };
 
 void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
@@ -123,14 +122,12 @@ const ClipCase kCases[] = {
        {0.5f, 1.5f, 2.5f},
        Join({Turn(10, kX), Turn(-50, kZ), Turn(20, kZ)})}},
      "B"},
-    // Steps: each key holds until the next (assimp reads them as plain keys).
+    // Steps: each key holds until the next.
     {"step",
      Chain,
      {{"B", "rotation", "STEP", {0, 1, 2}, Join({Turn(0, kZ), Turn(35, kZ), Turn(-60, kZ)})},
       {"C", "translation", "STEP", {0, 1.5f}, {0, 1, 0, 0.3f, 1.2f, 0}}},
-     "B",
-     false,
-     true},
+     "B"},
     // A scale channel on the bone after the split.
     {"scale",
      Chain,
@@ -143,7 +140,7 @@ const ClipCase kCases[] = {
      Chain,
      {{"C", "rotation", "LINEAR", {0, 1, 2}, Join({Turn(0, kZ), Turn(200, kZ), Turn(390, kZ)})}},
      "B"},
-    // Cubic splines with their tangents (assimp reads them as plain keys).
+    // Cubic splines with their tangents.
     {"cubic",
      Chain,
      {{"C",
@@ -161,9 +158,7 @@ const ClipCase kCases[] = {
        "CUBICSPLINE",
        {0, 1},
        {0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 0, 0.2f, 0, 0.2f, 1.1f, 0, 0, 0, 0}}},
-     "B",
-     false,
-     true},
+     "B"},
     // A zero-length link that turns keeps its points' motion; what hangs
     // below it is sampled at import, with the stray reported.
     {"zero_length_link",
@@ -195,12 +190,6 @@ TEST_P(AnimatedRig, SplitKeepsEveryJointsMotionAndTheSkinAtEveryKeyAndBetween) {
   const std::string text = report.str();
   EXPECT_NE(text.find("Clip \"Move\""), std::string::npos) << text;
   EXPECT_EQ(text.find("sampled at their nodes' key times") != std::string::npos, c.sampled) << text;
-  if (c.readAsLinear) {
-    // assimp gives the file's keys as plain keys: the import says so, and
-    // the motion cannot be the file's.
-    EXPECT_NE(text.find("every channel is read as LINEAR keys"), std::string::npos) << text;
-    return;
-  }
 
   const GltfFile source = ReadGltfFile(in), split = ReadGltfFile(out);
   const int a0 = AnimationNamed(source, "Move"), a1 = AnimationNamed(split, "Move");
@@ -425,6 +414,126 @@ TEST(AnimatedTestModel, SimpleSkinConvertsWithItsClipAsTheFilePlaysIt) {
   // Its rotation keys are up to 1e-4 off unit length: the import normalises
   // them (and says so), glTF normalises each interpolated value.
   ExpectSameMotion(in, out, 2e-4);
+}
+
+// Each hand-made clip converted whole: every channel of the file comes
+// back on its node and path with the file's own interpolation, and every
+// node and skinned point moves as the file's clip moves them.
+class AnimatedRigConverted : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(AnimatedRigConverted, KeepsEachChannelsInterpolationAndTheFilesMotion) {
+  const ClipCase& c = GetParam();
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/clip-" + c.name + "-whole.glb";
+  const std::string out = kWork + "/clip-" + c.name + "-converted.glb";
+  WriteFileAtomically(in, AnimatedGlb(c.rig(), "Move", c.keys));
+  Write(in, "", out);
+  const GltfFile written = ReadGltfFile(out);
+  const int clip = AnimationNamed(written, "Move");
+  ASSERT_GE(clip, 0);
+  const tinygltf::Animation& animation = written.model.animations[size_t(clip)];
+  // A clip that moves a new parent path is sampled, and strays between
+  // keys by what the import report says.
+  if (c.sampled) {
+    ExpectSameMotion(in, out, 0.2);
+    return;
+  }
+  for (const Keys& k : c.keys) {
+    std::string interpolation = "(no channel)";
+    for (const tinygltf::AnimationChannel& channel : animation.channels) {
+      if (written.model.nodes[size_t(channel.target_node)].name == k.node &&
+          channel.target_path == k.path) {
+        interpolation = animation.samplers[size_t(channel.sampler)].interpolation;
+      }
+    }
+    EXPECT_EQ(interpolation, k.interpolation) << k.node << " " << k.path;
+  }
+  ExpectSameMotion(in, out, 2e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnimatedRigConverted, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ClipCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Keys as glTF may encode them: rotations as normalised shorts and bytes,
+// translations as a sparse accessor over a base. The same keys, decoded by
+// glTF's definition (c / 32767, c / 127, the sparse values substituted), in
+// plain floats are the oracle: converting the encoded file must give their
+// motion.
+TEST(EncodedClipKeys, ConvertAsTheirDecodedFloatValues) {
+  const GltfRig rig = Chain();
+  const std::vector<float> times = {0, 1, 2};
+  const std::vector<int16_t> shorts = {0, 0, 0, 32767, 0, 0, 12540, 30273, 8730, 0, -5820, 31041};
+  const std::vector<int8_t> bytes = {0, 0, 0, 127, 0, 0, 90, 90};
+  const std::vector<float> base = {0, 1, 0, 0.2f, 1, 0, 0.4f, 1.3f, 0};
+  const std::vector<uint8_t> sparseIndices = {1};
+  const std::vector<float> sparseValues = {-0.3f, 0.8f, 0.1f};
+
+  auto animated = [&](bool encoded) {
+    tinygltf::Model model = rig.Model();
+    tinygltf::Animation animation;
+    animation.name = "Move";
+    auto add = [&](const std::string& node, const std::string& path, const std::string& how,
+                   const std::vector<float>& keyTimes, int output) {
+      tinygltf::AnimationSampler sampler;
+      sampler.input = AppendFloats(model, keyTimes, TINYGLTF_TYPE_SCALAR, 1);
+      model.accessors[size_t(sampler.input)].minValues = {keyTimes.front()};
+      model.accessors[size_t(sampler.input)].maxValues = {keyTimes.back()};
+      sampler.output = output;
+      sampler.interpolation = how;
+      animation.samplers.push_back(sampler);
+      tinygltf::AnimationChannel channel;
+      channel.sampler = int(animation.samplers.size() - 1);
+      for (size_t n = 0; n < model.nodes.size(); ++n) {
+        if (model.nodes[n].name == node) channel.target_node = int(n);
+      }
+      channel.target_path = path;
+      animation.channels.push_back(channel);
+    };
+    std::vector<float> b, c, t = base;
+    for (int16_t v : shorts) b.push_back(float(std::max(v / 32767.0, -1.0)));
+    for (int8_t v : bytes) c.push_back(float(std::max(v / 127.0, -1.0)));
+    std::copy(sparseValues.begin(), sparseValues.end(), t.begin() + 3);
+    int bOut, cOut, tOut;
+    if (encoded) {
+      bOut = AppendAccessor(model, shorts, TINYGLTF_COMPONENT_TYPE_SHORT, TINYGLTF_TYPE_VEC4, 4);
+      cOut = AppendAccessor(model, bytes, TINYGLTF_COMPONENT_TYPE_BYTE, TINYGLTF_TYPE_VEC4, 4);
+      model.accessors[size_t(bOut)].normalized = model.accessors[size_t(cOut)].normalized = true;
+      tOut = AppendFloats(model, base, TINYGLTF_TYPE_VEC3, 3);
+      tinygltf::Accessor& sparse = model.accessors[size_t(tOut)];
+      sparse.sparse.isSparse = true;
+      sparse.sparse.count = 1;
+      sparse.sparse.indices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+      sparse.sparse.indices.byteOffset = sparse.sparse.values.byteOffset = 0;
+      const int indexView = AppendView(model, sparseIndices.data(), sparseIndices.size());
+      const int valueView = AppendView(model, sparseValues.data(), sparseValues.size() * 4);
+      model.accessors[size_t(tOut)].sparse.indices.bufferView = indexView;
+      model.accessors[size_t(tOut)].sparse.values.bufferView = valueView;
+    } else {
+      bOut = AppendFloats(model, b, TINYGLTF_TYPE_VEC4, 4);
+      cOut = AppendFloats(model, c, TINYGLTF_TYPE_VEC4, 4);
+      tOut = AppendFloats(model, t, TINYGLTF_TYPE_VEC3, 3);
+    }
+    add("B", "rotation", "LINEAR", times, bOut);
+    add("C", "rotation", "STEP", {0, 1.5f}, cOut);
+    add("D", "translation", "LINEAR", times, tOut);
+    model.animations.push_back(animation);
+    std::ostringstream out;
+    tinygltf::TinyGLTF writer;
+    writer.WriteGltfSceneToStream(&model, out, false, true);
+    return out.str();
+  };
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string encoded = kWork + "/input/clip-encoded.glb";
+  const std::string floats = kWork + "/input/clip-encoded-floats.glb";
+  const std::string out = kWork + "/clip-encoded-converted.glb";
+  WriteFileAtomically(encoded, animated(true));
+  WriteFileAtomically(floats, animated(false));
+  Write(encoded, "", out);
+  // The decoded shorts are up to 1e-4 off unit length, which the import
+  // normalises before it interpolates, and glTF after.
+  ExpectSameMotion(floats, out, 1e-4);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include "runner/common/MessageText.h"
 #include "runner/formats/json/ContentJson.h"
+#include "runner/formats/json/Float32Json.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonParts.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/WeightRowJson.h"
+#include "runner/formats/json/WeightShares.h"
 #include "runner/record/EnvelopeBudget.h"
 #include "runner/record/NameCheck.h"
 
@@ -115,9 +117,35 @@ void ReadChain(const Json& value, const std::string& where, ObjectRecord& object
   }
 }
 
+// The value of an optional true/false key, false when absent.
+bool ReadFlag(const Json& object, const char* key, const std::string& where) {
+  const Json* flag = Member(object, key);
+  return flag && ReadBool(*flag, where, Quote(key));
+}
+
+// Turns rows of float32 shares (points x count) into their percentages.
+void ReadShares(const std::string& where, size_t count, std::vector<double>& weights) {
+  std::vector<double> shares(count);
+  for (size_t start = 0, p = 0; start < weights.size(); start += count, ++p) {
+    double total = 0.0;
+    for (size_t d = 0; d < count; ++d) {
+      shares[d] = AsFloat32(weights[start + d]);
+      if (shares[d] < 0.0) {
+        Fail(where, "weight row " + std::to_string(p) +
+                        " gives a negative share; shares are numbers from 0");
+      }
+      total += shares[d];
+    }
+    if (!(total > 0.0)) {
+      Fail(where, "weight row " + std::to_string(p) + ": its shares sum to 0");
+    }
+    PercentagesOfShares(shares.data(), count, weights.data() + start);
+  }
+}
+
 EnvelopeRecord ReadEnvelope(const Json& value, const std::string& where, const char* field,
                             size_t points, HeldArrays& held) {
-  CheckObject(value, where, field, {"deformers", "weights", "bind", "meshBind"});
+  CheckObject(value, where, field, {"deformers", "sharesFloat32", "weights", "bind", "meshBind"});
   EnvelopeRecord envelope;
   const Json& names = Required(value, "deformers", where);
   if (!names.is_array() || names.empty())
@@ -153,6 +181,7 @@ EnvelopeRecord ReadEnvelope(const Json& value, const std::string& where, const c
       ReadWeightRow(rows[p], count, where, "weight row " + std::to_string(p), envelope.weights);
     }
   }
+  if (ReadFlag(value, "sharesFloat32", where)) ReadShares(where, count, envelope.weights);
   if (const Json* poses = Member(value, "bind")) {
     if (!poses->is_array() || poses->size() != count) {
       Fail(where, "\"bind\" must have one pose per deformer");
@@ -183,6 +212,9 @@ void ReadMesh(const Json& value, const std::string& where, MeshRecord& mesh, Hel
   } else {
     mesh.points = ReadVector3List(points, where, "\"points\"");
   }
+  if (ReadFlag(value, "pointsFloat32", where)) {
+    for (Eigen::Vector3d& p : mesh.points) p = p.unaryExpr([](double x) { return AsFloat32(x); });
+  }
   if (const Json* polygons = Member(value, "polygons")) {
     auto read = [&](const Json& polygon, size_t p) {
       return ReadPolygon(polygon, mesh.points.size(), where, "polygon " + std::to_string(p));
@@ -209,8 +241,8 @@ const KindKeys kKinds[] = {
     {"mesh",
      ObjectKind::kMesh,
      "a mesh",
-     {"name", "type", "parent", "global", "local", "points", "polygons", "envelope", "envelopes",
-      "attributes"}},
+     {"name", "type", "parent", "global", "local", "pointsFloat32", "points", "polygons",
+      "envelope", "envelopes", "attributes"}},
     {"chain",
      ObjectKind::kChain,
      "a chain",

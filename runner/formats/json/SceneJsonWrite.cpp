@@ -3,12 +3,14 @@
 #include "runner/common/InputError.h"
 #include "runner/formats/json/ClipJson.h"
 #include "runner/formats/json/ContentJson.h"
+#include "runner/formats/json/Float32Json.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
 #include "runner/formats/json/PoseJson.h"
 #include "runner/formats/json/SceneJsonRead.h"
 #include "runner/formats/json/SourceFileJson.h"
 #include "runner/formats/json/WeightRowJson.h"
+#include "runner/formats/json/WeightShares.h"
 #include "runner/record/NameCheck.h"
 
 namespace orvane::runner {
@@ -68,12 +70,22 @@ Json WriteEnvelope(const EnvelopeRecord& envelope, StreamedArrays& nested) {
   const size_t count = envelope.deformers.size();
   StreamedArray rows;
   rows.size = count ? envelope.weights.size() / count : 0;
-  rows.row = [&envelope, count](size_t p, std::string& out) {
-    AppendWeightRow(envelope.weights.data() + p * count, count, out);
-  };
+  const bool shares = WriteWeightsAsShares(envelope.weights, count);
+  if (shares) {
+    rows.row = [&envelope, count, found = std::vector<double>(2 * count)](
+                   size_t p, std::string& out) mutable {
+      FindShares(envelope.weights.data() + p * count, count, found.data(), found.data() + count);
+      AppendWeightRow(found.data(), count, out, true);
+    };
+  } else {
+    rows.row = [&envelope, count](size_t p, std::string& out) {
+      AppendWeightRow(envelope.weights.data() + p * count, count, out);
+    };
+  }
   nested.push_back(std::move(rows));
-  Json value{{"deformers", envelope.deformers},
-             {"weights", StreamedPlaceholder(nested.size() - 1)}};
+  Json value{{"deformers", envelope.deformers}};
+  if (shares) value["sharesFloat32"] = true;
+  value["weights"] = StreamedPlaceholder(nested.size() - 1);
   if (!envelope.bind.empty()) {
     Json bind = Json::array();
     for (const PoseValue& pose : envelope.bind) bind.push_back(WritePose(pose));
@@ -102,17 +114,20 @@ Json WriteObject(const SceneRecord& record, size_t index, StreamedArrays& nested
   const MeshRecord& mesh = object.mesh;
   StreamedArray points;
   points.size = mesh.points.size();
-  points.row = [&mesh](size_t i, std::string& out) {
+  const bool float32 = WritePointsAsFloat32(mesh.points);
+  points.row = [&mesh, append = float32 ? AppendFloat32 : AppendNumber](size_t i,
+                                                                        std::string& out) {
     const Eigen::Vector3d& p = mesh.points[i];
     out += '[';
-    AppendNumber(p.x(), out);
+    append(p.x(), out);
     out += ", ";
-    AppendNumber(p.y(), out);
+    append(p.y(), out);
     out += ", ";
-    AppendNumber(p.z(), out);
+    append(p.z(), out);
     out += ']';
   };
   nested.push_back(std::move(points));
+  if (float32) entry["pointsFloat32"] = true;
   entry["points"] = StreamedPlaceholder(nested.size() - 1);
   StreamedArray polygons;
   polygons.size = mesh.polygons.size();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runner/common/MessageText.h"
+#include "runner/formats/json/Float32Json.h"
 #include "runner/formats/json/JsonLayout.h"
 #include "runner/formats/json/JsonValues.h"
 
@@ -58,12 +59,14 @@ void ReadWeightRow(const Json& row, size_t count, const std::string& where,
   for (const Json& w : row) out.push_back(ReadNumber(w, where, field));
 }
 
-void AppendWeightRow(const double* row, size_t count, std::string& out) {
+void AppendWeightRow(const double* row, size_t count, std::string& out, bool float32) {
+  auto lengthOf = float32 ? Float32Length : NumberLength;
+  auto append = float32 ? AppendFloat32 : AppendNumber;
   // Both forms' lengths: brackets, ", " between members, and "\"D\": "
   // before each sparse weight.
   size_t dense = 2, sparse = 2, listed = 0;
   for (size_t d = 0; d < count; ++d) {
-    const size_t length = NumberLength(row[d]);
+    const size_t length = lengthOf(row[d]);
     dense += length + (d ? 2 : 0);
     if (LeftOut(row[d])) continue;
     sparse += DigitCount(d) + 4 + length + (listed ? 2 : 0);
@@ -73,7 +76,7 @@ void AppendWeightRow(const double* row, size_t count, std::string& out) {
     out += '[';
     for (size_t d = 0; d < count; ++d) {
       if (d) out += ", ";
-      AppendNumber(row[d], out);
+      append(row[d], out);
     }
     out += ']';
     return;
@@ -87,7 +90,7 @@ void AppendWeightRow(const double* row, size_t count, std::string& out) {
     out += '"';
     AppendInteger(static_cast<long long>(d), out);
     out += "\": ";
-    AppendNumber(row[d], out);
+    append(row[d], out);
   }
   out += '}';
 }

@@ -22,7 +22,8 @@ void ReadWeightRow(const Json& row, size_t count, const std::string& where,
 // Appends the row of count weights in the form whose text is shorter
 // (dense on a tie), on one line as LayOutJson writes it, each weight kept
 // bit for bit (a sparse row leaves out exactly the weights that are +0.0).
-// Linear in count.
-void AppendWeightRow(const double* row, size_t count, std::string& out);
+// With float32, the row's numbers are float32 values, written as
+// AppendFloat32 writes them. Linear in count.
+void AppendWeightRow(const double* row, size_t count, std::string& out, bool float32 = false);
 
 }  // namespace orvane::runner

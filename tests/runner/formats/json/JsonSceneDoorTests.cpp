@@ -147,6 +147,35 @@ TEST(SceneFile, DenseRowsOfVersionOneAndSparseRowsReadTheSame) {
   EXPECT_EQ(rows, ParseJson(R"([{"0": 100}, [50, 50, 0], {"2": 100}])", "x"));
 }
 
+// A mesh of float32 points skinned by float32 weights, as a rig file gives
+// it: the points and the shares of each point are written in float32's
+// short form, and the scene reloads to the same doubles and bytes.
+TEST(SceneFile, Float32PointsAndWeightsAreWrittenShortAndReloadBitForBit) {
+  Json doc = Small();
+  Json& mesh = doc["objects"][3];
+  mesh["points"] = Json::array();
+  mesh["envelope"]["weights"] = Json::array();
+  const float shares[3][2] = {{0.1f, 0.9f}, {0.7f, 0.3f}, {0.35f, 0.65f}};
+  for (int p = 0; p < 3; ++p) {
+    mesh["points"].push_back({static_cast<double>(0.1f * p), static_cast<double>(1.3f), 0.0});
+    const double total = static_cast<double>(shares[p][0]) + shares[p][1];
+    mesh["envelope"]["weights"].push_back(
+        {shares[p][0] / total * 100.0, shares[p][1] / total * 100.0});
+  }
+  LoadScene(doc, "float32.json");
+  const auto first = State();
+  const std::string saved = Saved();
+  const Json savedMesh = ParseJson(saved, "saved")["objects"][3];
+  EXPECT_EQ(savedMesh["pointsFloat32"], true);
+  EXPECT_EQ(savedMesh["points"][1], ParseJson("[0.1, 1.3, 0]", "x"));
+  EXPECT_EQ(savedMesh["envelope"]["sharesFloat32"], true);
+  EXPECT_EQ(savedMesh["envelope"]["weights"],
+            ParseJson("[[0.1, 0.9], [0.7, 0.3], [0.35, 0.65]]", "x"));
+  LoadScene(ParseJson(saved, "saved"), "saved.json");
+  ExpectSameState(first, State());
+  EXPECT_EQ(Saved(), saved);
+}
+
 TEST(SceneFile, MutedChainsAndBindPosesSurvive) {
   Json doc = Small();
   LoadScene(doc, "small.json");
@@ -219,6 +248,14 @@ const BadCase kBadCases[] = {
      "weight row 2 must have 2 values, one per deformer"},
     {"sparse row past the deformers", "/objects/3/envelope/weights/1", "{\"2\": 100}",
      "Envelope of object \"S\": weight row 1 lists \"2\", which is no deformer index (0 to 1)"},
+    {"a negative share", "/objects/3/envelope",
+     R"({"deformers": ["M.B1", "M.B2"], "sharesFloat32": true, "weights": [[1, 0], [-0.5, 1], [0, 1]]})",
+     "Envelope of object \"S\": weight row 1 gives a negative share"},
+    {"shares that sum to 0", "/objects/3/envelope",
+     R"({"deformers": ["M.B1", "M.B2"], "sharesFloat32": true, "weights": [[1, 0], [0, 0], [0, 1]]})",
+     "Envelope of object \"S\": weight row 1: its shares sum to 0"},
+    {"shares flag not a flag", "/objects/3/envelope/sharesFloat32", "1",
+     "\"sharesFloat32\" must be true or false"},
     {"bind poses do not fit", "/objects/3/envelope/bind", "[]",
      "\"bind\" must have one pose per deformer"},
     {"effector outside its chain", "/objects/1/effector/parent", "\"M\"",

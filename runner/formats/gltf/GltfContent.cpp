@@ -3,16 +3,12 @@
 #include <map>
 
 #include "runner/formats/gltf/GltfAccessors.h"
+#include "runner/formats/gltf/GltfCamerasLights.h"
 #include "runner/formats/gltf/GltfKept.h"
 
 namespace orvane::runner {
 
 namespace {
-
-// A full name's last part: the object's own name.
-std::string LastName(const std::string& fullName) {
-  return fullName.substr(fullName.rfind('.') + 1);
-}
 
 std::vector<double> Values(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
@@ -69,66 +65,7 @@ class ContentWriter {
     }
   }
 
-  void AddCamerasLights(const std::function<int(const std::string&)>& nodeOf) {
-    for (const CameraRecord& source : content_.cameras) {
-      const int node =
-          On(nodeOf(source.object), LastName(source.object) + "_camera", source.offset);
-      if (node < 0) continue;
-      tinygltf::Camera camera;
-      camera.name = source.name;
-      if (source.perspective) {
-        camera.type = "perspective";
-        camera.perspective.yfov = source.yfov;
-        camera.perspective.aspectRatio = source.aspectRatio;
-        camera.perspective.znear = source.znear;
-        camera.perspective.zfar = source.zfar > 0.0 ? source.zfar : source.znear * 1e9;
-      } else {
-        camera.type = "orthographic";
-        camera.orthographic.xmag = source.xmag;
-        camera.orthographic.ymag = source.ymag;
-        camera.orthographic.znear = source.znear;
-        camera.orthographic.zfar = source.zfar;
-      }
-      model_.nodes[node].camera = static_cast<int>(model_.cameras.size());
-      model_.cameras.push_back(std::move(camera));
-    }
-    for (const LightRecord& source : content_.lights) {
-      const int node = On(nodeOf(source.object), LastName(source.object) + "_light", source.offset);
-      if (node < 0) continue;
-      tinygltf::Light light;
-      light.name = source.name;
-      light.type = source.type;
-      light.color = Values(source.color);
-      light.intensity = source.intensity;
-      light.range = source.range;
-      if (source.type == "spot") {
-        light.spot.innerConeAngle = source.innerConeAngle;
-        light.spot.outerConeAngle = source.outerConeAngle;
-      }
-      tinygltf::Value::Object reference;
-      reference["light"] = tinygltf::Value(static_cast<int>(model_.lights.size()));
-      model_.nodes[node].extensions["KHR_lights_punctual"] = tinygltf::Value(reference);
-      model_.lights.push_back(std::move(light));
-    }
-  }
-
  private:
-  // The node a camera or light goes on: node itself, or a child of it at
-  // offset.
-  int On(int node, const std::string& name, const Eigen::Affine3d& offset) {
-    if (node < 0 || offset.matrix().isIdentity(0.0)) return node;
-    tinygltf::Node child;
-    child.name = name;
-    const Eigen::Matrix4d m = offset.matrix();
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) child.matrix.push_back(m(r, c));
-    }
-    const int index = static_cast<int>(model_.nodes.size());
-    model_.nodes.push_back(std::move(child));
-    model_.nodes[node].children.push_back(index);
-    return index;
-  }
-
   int Texture(const TextureUseRecord& use) {
     auto [sampler, newSampler] =
         samplers_.emplace(std::make_tuple(use.sampler.magFilter, use.sampler.minFilter,
@@ -165,7 +102,7 @@ void AddContent(tinygltf::Model& model, const SceneContentRecord& content,
                 const std::function<int(const std::string&)>& nodeOf) {
   ContentWriter writer(model, content);
   writer.AddMaterials();
-  writer.AddCamerasLights(nodeOf);
+  AddCamerasLights(model, content, nodeOf);
   AddKept(model, content.gltf);
 }
 

@@ -41,11 +41,13 @@ class GltfBuilder {
       const ObjectRecord& object = record_.objects[i];
       if (object.kind == ObjectKind::kMesh) AddMesh(object, names.fullName[i]);
     }
+    AddGltfClips(model_, record_.clips, scene_, written_);
+    // After the clips: a camera's or light's turn goes into its node's own
+    // pose only where no clip keys that node.
     AddContent(model_, record_.content, [this](const std::string& fullName) {
       auto it = index_.find(fullName);
       return it == index_.end() ? -1 : it->second;
     });
-    AddGltfClips(model_, record_.clips, scene_, written_);
     return std::move(model_);
   }
 

@@ -4,7 +4,9 @@
 // scene (which may refuse it with an InputError too), one of its bones
 // chosen from a hash of the input is selected, the Orvane command runs
 // through the plug-in loader, and the resulting scene is written as glTF
-// and read back: that file must import. Any other exception, a crash, a
+// and in the scene format as the runner writes them: what is written must
+// read back and build in the host (a writer may refuse, before writing, a
+// scene that its format's reader would refuse). Any other exception, a crash, a
 // sanitizer report or a hang is a defect, which the fuzzer reports (but
 // leaks inside assimp, below).
 #include <cstdint>
@@ -17,8 +19,9 @@
 #include "control/Host.h"
 #include "fuzz/RigHints.h"
 #include "runner/common/InputError.h"
+#include "runner/formats/SceneFiles.h"
 #include "runner/formats/assimp/RigImport.h"
-#include "runner/formats/gltf/GltfWrite.h"
+#include "runner/formats/json/SceneJsonStream.h"
 #include "runner/record/HostSceneBuild.h"
 #include "runner/record/HostSceneRecord.h"
 
@@ -86,17 +89,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // a rig the host cannot hold, refused with a message
   }
   plugin->Run("Orvane");  // a refusal is logged; the scene must still write and read back
+  // Both written formats, from the host's scene after the run, as the
+  // runner writes them: each reads back, or is refused before writing with
+  // the rule its reader would refuse it by.
   const bool binary = (hash >> 32) & 1;
-  std::string written;
-  try {
-    written = WriteGltf(RecordHostScene(), binary);
-  } catch (const InputError& e) {
-    Defect(std::string("the scene does not write as glTF: ") + e.what());
+  const std::string gltfName = binary ? "written.glb" : "written.gltf";
+  std::string gltf, json;
+  auto written = [&](const std::string& name, std::string& bytes) {
+    try {
+      // The file's clips are made on its own scene: written without them.
+      bytes = FormatSceneOutput(name, rig.record, {});
+    } catch (const InputError& e) {
+      if (std::string(e.what()).find(": not written: the file would not read back: ") ==
+          std::string::npos) {
+        Defect("the scene does not write as " + name + ": " + e.what());
+      }
+    }
+  };
+  written(gltfName, gltf);
+  written("written.json", json);
+  // What is written reads back and builds in the host as a file given to
+  // the runner does.
+  if (!gltf.empty()) {
+    try {
+      BuildHostScene(ImportRigFromMemory(gltf, binary ? "glb" : "gltf", gltfName).record, gltfName);
+    } catch (const InputError& e) {
+      Defect(std::string("the written glTF does not read back: ") + e.what());
+    }
   }
-  try {
-    ImportRigFromMemory(written, binary ? "glb" : "gltf", binary ? "written.glb" : "written.gltf");
-  } catch (const InputError& e) {
-    Defect(std::string("the written glTF does not import: ") + e.what());
+  if (!json.empty()) {
+    try {
+      BuildHostScene(ReadSceneText(json, "written.json"), "written.json");
+    } catch (const InputError& e) {
+      Defect(std::string("the written scene file does not read back: ") + e.what());
+    }
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "runner/common/Files.h"
+#include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
@@ -49,6 +50,27 @@ std::string WriteGlb(const SceneRecord& record) { return WriteGltf(record, true)
 
 std::string WriteGltfText(const SceneRecord& record) { return WriteGltf(record, false); }
 
+void ReadBackSceneFile(const std::string& bytes, const std::string& source) {
+  ReadSceneText(bytes, source);
+}
+
+// A glTF is read back in an import child: the rig rules build clips in
+// the host's scene, which holds the scene being written.
+void ReadBackGltf(const std::string& bytes, const char* hint, const std::string& source) {
+  RunImportChild(source, [&] {
+    ImportRigFromMemory(bytes, hint, source);
+    return std::string();
+  });
+}
+
+void ReadBackGlb(const std::string& bytes, const std::string& source) {
+  ReadBackGltf(bytes, "glb", source);
+}
+
+void ReadBackGltfText(const std::string& bytes, const std::string& source) {
+  ReadBackGltf(bytes, "gltf", source);
+}
+
 // Rig files are every format assimp reads with skins; help names the usual.
 constexpr char kRigFile[] = "a rig file (FBX, glTF, Collada, X...)";
 
@@ -62,12 +84,14 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 const std::vector<FileFormat>& FileFormats() {
-  // extension, read as, written as, reader, writer, limits
+  // extension, read as, written as, reader, writer, limits, read back
   static const std::vector<FileFormat> formats = {
-      {".json", "a scene file", "the scene format", &ReadSceneFile, &WriteSceneFile, nullptr},
-      {".glb", kRigFile, "glTF", &ReadRigFile, &WriteGlb, &CheckGltfLimits},
-      {".gltf", kRigFile, "glTF", &ReadRigFile, &WriteGltfText, &CheckGltfLimits},
-      {"", kRigFile, nullptr, &ReadRigFile, nullptr, nullptr},
+      {".json", "a scene file", "the scene format", &ReadSceneFile, &WriteSceneFile, nullptr,
+       &ReadBackSceneFile},
+      {".glb", kRigFile, "glTF", &ReadRigFile, &WriteGlb, &CheckGltfLimits, &ReadBackGlb},
+      {".gltf", kRigFile, "glTF", &ReadRigFile, &WriteGltfText, &CheckGltfLimits,
+       &ReadBackGltfText},
+      {"", kRigFile, nullptr, &ReadRigFile, nullptr, nullptr, nullptr},
   };
   return formats;
 }

@@ -36,6 +36,10 @@ struct FileFormat {
   // cannot hold, before the command runs (source names the record); null
   // when it holds every record that it writes.
   void (*check)(const SceneRecord& record, const std::string& source);
+  // Reads bytes that write made as the runner reads a file of the format,
+  // with its rules, and throws InputError naming source when they refuse
+  // them; null when the format is not read back.
+  void (*readBack)(const std::string& bytes, const std::string& source);
 };
 
 // The rows, the extensions first in the order help lists them, the row of

@@ -1,6 +1,7 @@
 #include "runner/formats/SceneFiles.h"
 
 #include "runner/common/InputError.h"
+#include "runner/formats/WrittenReadBack.h"
 #include "runner/record/ContentCarry.h"
 #include "runner/record/HostSceneRecord.h"
 
@@ -25,11 +26,16 @@ std::string FormatSceneOutput(const std::string& path) { return FormatSceneOutpu
 std::string FormatSceneOutput(const std::string& path, const SceneRecord& source,
                               const std::vector<ClipRecord>& clips) {
   CheckOutputFormat(path);
-  SceneRecord saved = RecordHostScene();
-  CarryContent(source, saved);
-  saved.file = source.file;
-  saved.clips = clips;
-  return FormatOf(path).write(saved);
+  std::string bytes;
+  {
+    SceneRecord saved = RecordHostScene();
+    CarryContent(source, saved);
+    saved.file = source.file;
+    saved.clips = clips;
+    bytes = FormatOf(path).write(saved);
+  }  // the record freed before the bytes are read back
+  CheckWrittenReadsBack(path, bytes);
+  return bytes;
 }
 
 }  // namespace orvane::runner

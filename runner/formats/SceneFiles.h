@@ -27,8 +27,10 @@ void CheckOutputHolds(const std::string& path, const SceneRecord& record,
 
 // The content of the file path of the host's current scene (RecordHostScene),
 // by the writer of its extension: a scene file for .json (exact to the
-// bit), glTF for .glb (binary) and .gltf. Throws InputError for another
-// extension or a scene the format cannot hold.
+// bit), glTF for .glb (binary) and .gltf, read back by the format's own
+// reader before it is returned (CheckWrittenReadsBack). Throws InputError
+// for another extension, a scene the format cannot hold, or content its
+// reader would refuse.
 std::string FormatSceneOutput(const std::string& path);
 // The same, with what the host's scene does not hold (mesh attributes,
 // materials, cameras, lights...) carried from source, the record the scene

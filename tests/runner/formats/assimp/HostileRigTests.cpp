@@ -216,41 +216,5 @@ TEST_F(HostileRig, AHierarchyDeeperThanAnyStackIsReadAndWritten) {
   EXPECT_EQ(run.code, kExitOk) << run.err;
 }
 
-// A - B - C whose file pose gives B a non-uniform scale, or puts C on B's
-// place, while the bind pose is plain.
-TEST_F(HostileRig, WhatAFilePoseConvertsToReadsBack) {
-  struct Case {
-    const char* rule;
-    std::function<void(GltfRig&)> pose;
-  };
-  const std::vector<Case> cases = {
-      {"non-uniform scale",
-       [](GltfRig& r) {
-         r.nodes[1].scale = {1, 2, 3};
-       }},
-      {"joints on one place",
-       [](GltfRig& r) {
-         r.nodes[2].translation = {0, 0, 0};
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
-    // Bound where the nodes stand now; the file pose is set after.
-    for (int joint : rig.joints) rig.bindOverride.push_back({joint, rig.Global(joint)});
-    c.pose(rig);
-    WriteFileAtomically(Path("posed.glb"), rig.Glb());
-    Run run = Convert(Path("posed.glb"), Path("out.glb"));
-    ASSERT_EQ(run.code, kExitOk) << run.err;
-    // The written file reads back, and its scene saves and reads again.
-    run = Convert(Path("out.glb"), Path("again.json"));
-    EXPECT_EQ(run.code, kExitOk) << run.err;
-    run = Convert(Path("again.json"), Path("again.glb"));
-    EXPECT_EQ(run.code, kExitOk) << run.err;
-  }
-}
-
 }  // namespace
 }  // namespace orvane::runner

@@ -45,6 +45,14 @@ const char* Severity(int severity) {
   }
 }
 
+// Frees the envelopes' weights of record, keeping their deformers.
+void ReleaseWeights(SceneRecord& record) {
+  for (ObjectRecord& object : record.objects) {
+    for (EnvelopeRecord& envelope : object.mesh.envelopes)
+      std::vector<double>().swap(envelope.weights);
+  }
+}
+
 void CheckOutputs(const SplitOptions& options) {
   if (!options.html.empty()) {
     CheckPageOutput(options.html,
@@ -111,8 +119,12 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     const std::vector<ImportMeshResult> imported =
         input.rig ? CheckImport(*input.rig, kFloat32MoveTolerance)
                   : std::vector<ImportMeshResult>{};
-    // The clips are re-keyed from the scene that the result is compared with.
-    const ClipScene clipsAsStood = CaptureClipScene();
+    // The rig file's own data is needed by that check alone.
+    input.rig.reset();
+    // The clips are re-keyed from the scene that the result is compared with;
+    // without clips, no mesh is deformed by one.
+    const bool clipMeshes = !record.clips.empty();
+    const ClipScene clipsAsStood = CaptureClipScene(clipMeshes);
     std::optional<ClipScene> clipsAtBind;
     SceneCapture before = Capture();
     CapturePosed(before);
@@ -123,7 +135,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
       // scene put there the same way.
       BuildHostScene(record, source);
       host::RunScript("ResetActor");
-      clipsAtBind = CaptureClipScene();
+      clipsAtBind = CaptureClipScene(clipMeshes);
       atBind = Capture();
       if (!options.html.empty())
         pageAtBind = PageRigOfHostScene("before the split", *atBind, {}, {}, record.clips);
@@ -131,6 +143,8 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     }
 
     BuildHostScene(record, source);
+    // The scene is built for the last time: the host holds the weights now.
+    ReleaseWeights(record);
     if (!options.html.empty()) {
       pageBefore = PageRigOfHostScene("before the split", before, {}, {}, record.clips);
     }
@@ -165,7 +179,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     const RekeyedClips clips =
         RekeyOntoHost(record.clips, clipsAsStood.nodes, DriversByName(clipsAsStood.nodes),
                       atBind ? &clipsAtBind->nodes : nullptr);
-    const ClipScene clipsAfter = CaptureClipScene();
+    const ClipScene clipsAfter = CaptureClipScene(clipMeshes);
     const std::string saved =
         options.out.empty() ? std::string() : FormatSceneOutput(options.out, record, clips.clips);
     std::optional<PageRig> pageAfter;

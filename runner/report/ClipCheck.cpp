@@ -11,9 +11,10 @@
 
 namespace orvane::runner {
 
-ClipScene CaptureClipScene() {
+ClipScene CaptureClipScene(bool meshes) {
   ClipScene scene;
   scene.nodes = HostMotionNodes();
+  if (!meshes) return scene;
   std::map<std::string, int> index = DriversByName(scene.nodes);
   for (size_t i = 0; i < scene.nodes.size(); ++i) {
     const XSI::CRef ref = host::Find(scene.nodes[i].name);

@@ -33,9 +33,9 @@ struct ClipScene {
   std::vector<ClipMesh> meshes;
 };
 
-// The host's current scene as clips animate it. Not constant time: it
-// walks the whole scene.
-ClipScene CaptureClipScene();
+// The host's current scene as clips animate it; without meshes, its nodes
+// alone. Not constant time: it walks the whole scene.
+ClipScene CaptureClipScene(bool meshes = true);
 
 // The mesh points of mesh deformed as clip poses the scene at time t
 // (linear blend skinning, as the host deforms a mesh; a mesh without an

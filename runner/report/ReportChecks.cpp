@@ -317,9 +317,8 @@ class MeshCheck {
       dr.newName = now.deformers[n];
       dr.newChain = now.deformerChains[n];
       for (size_t p = 0; p < points; ++p) {
-        dr.largestWeightDifference =
-            Larger(dr.largestWeightDifference,
-                   std::fabs(old.weights[p * oldCount + d] - now.weights[p * newCount + n]));
+        dr.largestWeightDifference = Larger(dr.largestWeightDifference,
+                                            std::fabs(old.weights.At(p, d) - now.weights.At(p, n)));
       }
       line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
               " largest weight difference " + Small(dr.largestWeightDifference);
@@ -333,7 +332,7 @@ class MeshCheck {
       xr.name = now.deformers[n];
       xr.chain = now.deformerChains[n];
       for (size_t p = 0; p < points; ++p)
-        xr.largestWeight = Larger(xr.largestWeight, std::fabs(now.weights[p * newCount + n]));
+        xr.largestWeight = Larger(xr.largestWeight, std::fabs(now.weights.At(p, n)));
       std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                          Pad(now.deformers[n], width) + " " +
                          Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +
@@ -364,10 +363,9 @@ class MeshCheck {
       for (size_t e = 0; e < matches.size() && !carried; ++e) {
         const EnvelopeCapture& a = old.envelopes[e];
         const EnvelopeCapture& b = now.envelopes[e];
-        const size_t newCount = b.deformers.size();
         for (size_t d = 0; d < a.deformers.size() && !carried; ++d) {
           carried = matches[e][d] != std::string::npos && designed.count(a.deformers[d]) > 0 &&
-                    b.weights[p * newCount + matches[e][d]] != 0.0;
+                    b.weights.At(p, matches[e][d]) != 0.0;
         }
       }
       unexplained += carried ? 0 : 1;

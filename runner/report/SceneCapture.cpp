@@ -76,7 +76,7 @@ SceneCapture Capture() {
                                                              : std::string());
           e.deformerStates.push_back(CaptureDeformer(d));
         }
-        e.weights = host::Weights(envelope);
+        e.weights = CapturedWeights(host::Weights(envelope), e.deformers.size());
       }
       m.rest = host::DeformedPoints(ref);
       std::vector<Eigen::Vector3d> deformersAt;
@@ -95,7 +95,7 @@ SceneCapture Capture() {
           }
         }
       }
-      capture.meshes.push_back(m);
+      capture.meshes.push_back(std::move(m));
     }
   }
   return capture;

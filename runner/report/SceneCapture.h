@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/report/CapturedWeights.h"
+
 namespace orvane::runner {
 
 // A chain as it stands: its elements' full names and global positions.
@@ -45,7 +47,7 @@ struct EnvelopeCapture {
   std::vector<std::string> deformers;           // full names
   std::vector<std::string> deformerChains;      // the chain root of each, "" for other objects
   std::vector<DeformerCapture> deformerStates;  // one per deformer
-  std::vector<double> weights;                  // points x deformers, element-major
+  CapturedWeights weights;
 };
 
 // A mesh with its envelopes and its deformed points.

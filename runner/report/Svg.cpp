@@ -102,10 +102,10 @@ void DrawPanel(std::string& out, const SceneCapture& scene, const View& view, Co
       double heaviest = 0.0;
       for (const EnvelopeCapture& e : m.envelopes) {
         const size_t count = e.deformers.size();
-        for (size_t d = 0; d < count && (p + 1) * count <= e.weights.size(); ++d) {
-          if (!chain || e.weights[p * count + d] > heaviest) {
+        for (size_t d = 0; d < count && p < e.weights.Points(); ++d) {
+          if (!chain || e.weights.At(p, d) > heaviest) {
             chain = &e.deformerChains[d];
-            heaviest = e.weights[p * count + d];
+            heaviest = e.weights.At(p, d);
           }
         }
       }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "runner/common/InputError.h"
@@ -269,8 +270,10 @@ class GltfBuilder {
 
 std::string WriteGltf(const SceneRecord& record, bool binary) {
   if (PosedAfterBinding(record)) throw InputError(kUnbuiltPose);
-  const SceneRecord metres = InMetres(record);
-  tinygltf::Model model = GltfBuilder(metres).Build();
+  // A record without a unit is in metres already: no copy of it.
+  const std::optional<SceneRecord> scaled =
+      record.file.unitInMetres ? std::optional<SceneRecord>(InMetres(record)) : std::nullopt;
+  tinygltf::Model model = GltfBuilder(scaled ? *scaled : record).Build();
   std::ostringstream out;
   tinygltf::TinyGLTF writer;
   if (!writer.WriteGltfSceneToStream(&model, out, !binary, binary)) {

@@ -142,7 +142,7 @@ std::vector<bool> CarriedByAnEffectorElsewhere(const MeshCapture& mesh) {
       const DeformerCapture& state = e.deformerStates[d];
       if (state.carrier.empty() || state.carrierUnderLastBone) continue;
       for (size_t p = 0; p < mesh.points; ++p) {
-        if (e.weights[p * n + d] != 0.0) carried[p] = true;
+        if (e.weights.At(p, d) != 0.0) carried[p] = true;
       }
     }
   }

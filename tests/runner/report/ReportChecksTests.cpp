@@ -275,7 +275,7 @@ MeshCapture OnePoint(double weight, double size, const Eigen::Vector3d& rest) {
   e.deformers = {"B1"};
   e.deformerChains = {"R"};
   e.deformerStates = {DeformerCapture{}};
-  e.weights = {weight};
+  e.weights = CapturedWeights({weight}, 1);
   m.rest = {rest};
   m.posed = {rest};
   m.size = size;

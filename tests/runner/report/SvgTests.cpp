@@ -29,10 +29,10 @@ TEST(Svg, APointTakesItsHeaviestDeformersColourOverAllEnvelopes) {
   mesh.envelopes.resize(2);
   mesh.envelopes[0].deformers = {"M.N"};
   mesh.envelopes[0].deformerChains = {""};
-  mesh.envelopes[0].weights = {40};
+  mesh.envelopes[0].weights = CapturedWeights({40}, 1);
   mesh.envelopes[1].deformers = {"M.B1"};
   mesh.envelopes[1].deformerChains = {"M.R"};
-  mesh.envelopes[1].weights = {60};
+  mesh.envelopes[1].weights = CapturedWeights({60}, 1);
   const std::string point = "r=\"2.2\" fill=\"";
   EXPECT_TRUE(Has(RenderSvg(scene, scene), point + "#1f77b4\""));
   // With its first envelope alone it is grey, the colour of no chain.

@@ -212,11 +212,33 @@ function poseFromAddress() {
   showTime();
 }
 
+// Each rig's .glb file, from the pieces of bytes the page carries once
+// (base64) and the list of pieces each file is made of.
+function glbFiles() {
+  const pieces = data.pieces.map((text) => {
+    const bytes = atob(text);
+    const out = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; i++) out[i] = bytes.charCodeAt(i);
+    return out;
+  });
+  return data.rigs.map((rig) => {
+    const file = new Uint8Array(rig.glb.reduce((n, p) => n + pieces[p].length, 0));
+    let at = 0;
+    for (const p of rig.glb) {
+      file.set(pieces[p], at);
+      at += pieces[p].length;
+    }
+    return file;
+  });
+}
+let files = [];
+
 async function start() {
   $('title').textContent = data.title;
   showReport(data, $('verdict'), $('lines'), $('figures'));
   const loader = new GLTFLoader();
-  rigs = await Promise.all(data.rigs.map((r) => loadRig(loader, r)));
+  files = glbFiles();
+  rigs = await Promise.all(data.rigs.map((r, i) => loadRig(loader, r, files[i].buffer)));
   // Side by side: each rig moved right of the one before by its width and a gap.
   let x = 0;
   for (const [i, rig] of rigs.entries()) {
@@ -265,4 +287,6 @@ window.orvanePage = {
   // own frame, x y z after each other.
   deformed: (i) => rigs[i].deformedPoints(),
   render: () => renderer.render(scene, camera),
+  // Rig i's .glb file as the page put it together, its bytes as numbers.
+  glb: (i) => Array.from(files[i]),
 };

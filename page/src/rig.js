@@ -5,11 +5,12 @@ import * as THREE from 'three';
 
 import { colourOfName } from './colours.js';
 
-// Loads rig (one entry of the page's data: title, gltf text, chains) and
-// resolves to the rig's object. Fails when three.js cannot parse the file.
-export function loadRig(loader, rig) {
+// Loads rig (one entry of the page's data: title, chains) from its .glb
+// file's bytes (an ArrayBuffer) and resolves to the rig's object. Fails
+// when three.js cannot parse the file.
+export function loadRig(loader, rig, glb) {
   return new Promise((resolve, reject) => {
-    loader.parse(rig.gltf, '', (gltf) => resolve(new Rig(rig, gltf)), (e) => reject(e));
+    loader.parse(glb, '', (gltf) => resolve(new Rig(rig, gltf)), (e) => reject(e));
   });
 }
 

@@ -42,7 +42,7 @@ PageRig PageRigOfHostScene(const std::string& title, const SceneCapture& capture
   PageRig rig;
   rig.title = title;
   try {
-    rig.gltf = WriteGltf(record, false);
+    rig.glb = WriteGltf(record, true);
   } catch (const InputError& e) {
     throw InputError(kPageNeedsGltf + std::string(e.what()));
   }

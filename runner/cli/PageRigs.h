@@ -24,7 +24,7 @@ void CheckPageOutput(const std::string& html, std::initializer_list<const std::s
 void CheckPageHolds(const SceneRecord& record, const std::string& source);
 
 // The host's current scene as the page shows it: its glTF file (as -o
-// writes a .gltf), and the chains of capture (which must be of the same
+// writes a .glb), and the chains of capture (which must be of the same
 // scene) and the bones of splitBones, both by full name, named as the glTF
 // file's nodes; a chain whose root is in newChains is marked as made by the
 // split; clips (on the scene's full names) become the file's animations. Throws InputError as

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "runner/common/Base64.h"
 #include "runner/common/InputError.h"
 #include "runner/report/PageBundle.h"
+#include "runner/report/PageBytes.h"
 #include "runner/report/TestPose.h"
 
 namespace orvane::runner {
@@ -90,14 +92,16 @@ ordered_json ReportResultJson(const RunReport& report) {
   return doc;
 }
 
-ordered_json RigJson(const PageRig& rig) {
+// A rig: its title, chains, split bones, and its .glb file as the pieces
+// of the page's bytes that make it, in order.
+ordered_json RigJson(const PageRig& rig, const std::vector<size_t>& pieces) {
   ordered_json chains = ordered_json::array();
   for (const PageChain& c : rig.chains) {
     chains.push_back(
         {{"root", c.root}, {"bones", c.bones}, {"effector", c.effector}, {"isNew", c.isNew}});
   }
   return {
-      {"title", rig.title}, {"chains", chains}, {"splitBones", rig.splitBones}, {"gltf", rig.gltf}};
+      {"title", rig.title}, {"chains", chains}, {"splitBones", rig.splitBones}, {"glb", pieces}};
 }
 
 // JSON text safe inside a script element: "<" only ever stands in strings,
@@ -127,8 +131,15 @@ std::string RenderHtmlPage(const PageInput& input) {
   data["float32Tolerance"] = kPageFloat32Tolerance;
   data["testPose"] = {{"bendDegrees", kTestPoseBendDegrees},
                       {"twistDegrees", kTestPoseTwistDegrees}};
+  std::vector<const std::string*> files;
+  for (const PageRig& rig : input.rigs) files.push_back(&rig.glb);
+  const PageBytes bytes = SharePageBytes(files);
+  data["pieces"] = ordered_json::array();
+  for (std::string_view piece : bytes.pieces) data["pieces"].push_back(Base64Text(piece));
   data["rigs"] = ordered_json::array();
-  for (const PageRig& rig : input.rigs) data["rigs"].push_back(RigJson(rig));
+  for (size_t r = 0; r < input.rigs.size(); ++r) {
+    data["rigs"].push_back(RigJson(input.rigs[r], bytes.files[r]));
+  }
   data["report"] = input.report ? ReportResultJson(*input.report) : ordered_json(nullptr);
   const std::string text =
       ScriptSafe(data.dump(-1, ' ', false, ordered_json::error_handler_t::replace));

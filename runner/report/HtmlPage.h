@@ -25,7 +25,7 @@ struct PageChain {
 // One rig as the page shows it.
 struct PageRig {
   std::string title;  // "before the split", "after the split", or the file
-  std::string gltf;   // a .gltf text, its buffers embedded
+  std::string glb;    // the rig as a .glb file's bytes
   std::vector<PageChain> chains;
   std::vector<std::string> splitBones;  // the bones split after, by node name
 };
@@ -51,10 +51,11 @@ bool HasPageSupport();
 
 // The page: the bundled HTML with input as JSON data in it (every "<" of
 // the data escaped, so no name or file closes its script element): the
-// rigs, and of the report's result the verdict, the NOTE and FAIL lines and
+// rigs, their .glb files' bytes as base64 pieces, each piece the files
+// share once (SharePageBytes), and of the report's result the verdict, the NOTE and FAIL lines and
 // each mesh's and each clip's figures with the verdict the checks gave
 // them; the page decides nothing. Throws InputError with kNoPageSupport
-// when the build has no page. Linear in the size of the rigs' glTF texts.
+// when the build has no page. Linear in the size of the rigs' files.
 std::string RenderHtmlPage(const PageInput& input);
 
 }  // namespace orvane::runner

@@ -1,7 +1,6 @@
 #include "runner/formats/json/ContentJson.h"
 
-#include <cstring>
-
+#include "runner/common/Base64.h"
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
 #include "runner/formats/json/JsonValues.h"
@@ -10,50 +9,6 @@
 namespace orvane::runner {
 
 namespace {
-
-// clang-format off
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-// clang-format on
-
-// Image bytes in scene files: standard base64 with padding.
-std::string Base64(const std::string& bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
-    text += kBase64[(v >> 18) & 63];
-    text += kBase64[(v >> 12) & 63];
-    text += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-    text += i + 2 < bytes.size() ? kBase64[v & 63] : '=';
-  }
-  return text;
-}
-
-bool FromBase64(const std::string& text, std::string& bytes) {
-  if (text.size() % 4) return false;
-  bytes.clear();
-  for (size_t i = 0; i < text.size(); i += 4) {
-    unsigned v = 0;
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      const char* at = c ? std::strchr(kBase64, c) : nullptr;
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        ++pad;
-        v <<= 6;
-        continue;
-      }
-      if (!at || pad) return false;
-      v = (v << 6) | static_cast<unsigned>(at - kBase64);
-    }
-    bytes += static_cast<char>((v >> 16) & 255);
-    if (pad < 2) bytes += static_cast<char>((v >> 8) & 255);
-    if (pad < 1) bytes += static_cast<char>(v & 255);
-  }
-  return true;
-}
 
 template <int N>
 Json Vector(const Eigen::Matrix<double, N, 1>& v) {
@@ -286,7 +241,8 @@ Json WriteContentJson(const SceneContentRecord& c) {
   if (!c.images.empty()) {
     Json images = Json::array();
     for (const ImageRecord& i : c.images) {
-      images.push_back({{"name", i.name}, {"mimeType", i.mimeType}, {"base64", Base64(i.bytes)}});
+      images.push_back(
+          {{"name", i.name}, {"mimeType", i.mimeType}, {"base64", Base64Text(i.bytes)}});
     }
     value["images"] = images;
   }
@@ -368,7 +324,7 @@ SceneContentRecord ReadContentJson(const Json& value, const std::string& source)
       image.name = ReadString(Required(i, "name", where), where, "an image's \"name\"");
       image.mimeType = ReadString(Required(i, "mimeType", where), where, "\"mimeType\"");
       const std::string text = ReadString(Required(i, "base64", where), where, "\"base64\"");
-      if (!FromBase64(text, image.bytes))
+      if (!BytesOfBase64(text, image.bytes))
         Fail(where, "image " + Quote(image.name) + ": bad base64");
       c.images.push_back(std::move(image));
     }

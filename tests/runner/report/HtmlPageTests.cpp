@@ -74,8 +74,8 @@ json PoseJson(const PagePose& p) {
 
 // Opens page in chromium through the reading script and returns its answer.
 json ReadPage(const std::string& page, const std::vector<PagePose>& poses,
-              const std::string& screenshot) {
-  json request = {{"poses", json::array()}, {"screenshot", screenshot}};
+              const std::string& screenshot, bool files = false) {
+  json request = {{"poses", json::array()}, {"screenshot", screenshot}, {"files", files}};
   for (const PagePose& p : poses) request["poses"].push_back(PoseJson(p));
   // The first turned pose is also set through the page's controls.
   for (const PagePose& p : poses) {
@@ -388,7 +388,7 @@ TEST(HtmlPage, ThreeJsSkinsBothRigsAsTheRunnerDeformsThemInEveryPose) {
   }
 }
 
-// A chain of three joints A-B-C skinning a point at each, and the .gltf text
+// A chain of three joints A-B-C skinning a point at each, and the .glb file
 // of it with one clip, "Wave", that turns B about Z: 0 degrees at 0 s, 60 at
 // 1 s, -30 at 2 s, rotations interpolated linearly (slerp).
 struct WavingRig {
@@ -424,7 +424,7 @@ struct WavingRig {
     return posed.PosedPoints();
   }
 
-  std::string Gltf() const {
+  std::string Glb() const {
     tinygltf::Model model;
     tinygltf::TinyGLTF io;
     std::string error, warning;
@@ -456,7 +456,7 @@ struct WavingRig {
     model.animations.push_back(wave);
     model.buffers[0].uri.clear();
     std::ostringstream out;
-    EXPECT_TRUE(io.WriteGltfSceneToStream(&model, out, false, false));
+    EXPECT_TRUE(io.WriteGltfSceneToStream(&model, out, false, true));
     return out.str();
   }
 };
@@ -464,8 +464,9 @@ struct WavingRig {
 TEST(HtmlPage, TheClipControlsPoseBothRigsByTheFilesAnimations) {
   const WavingRig waving;
   PageInput input{"waving", {}, nullptr, kFloat32MoveTolerance};
+  const std::string glb = waving.Glb();
   for (const char* title : {"before the split", "after the split"}) {
-    input.rigs.push_back({title, waving.Gltf(), {{"A", "", {"B", "C"}, false}}, {}});
+    input.rigs.push_back({title, glb, {{"A", "", {"B", "C"}, false}}, {}});
   }
   const std::string html = WorkFile("waving.html");
   WriteFileAtomically(html, RenderHtmlPage(input));
@@ -474,10 +475,14 @@ TEST(HtmlPage, TheClipControlsPoseBothRigsByTheFilesAnimations) {
   for (double t : times) poses.push_back(Turn("", 'Z', 0, false, "Wave", t));
   // A turn on top of the clip turns the bone further in its own frame.
   poses.push_back(Turn("C", 'Z', 45, false, "Wave", 0.5));
-  const json page = ReadPage(html, poses, "");
+  const json page = ReadPage(html, poses, "", true);
   ASSERT_TRUE(page.contains("poses")) << page.dump();
   EXPECT_EQ(page["error"], "");
   EXPECT_EQ(page["clips"], json({{"Wave"}, {"Wave"}}));
+  // Each rig is the very file given, and the page carries its bytes once.
+  const json bytes(std::vector<unsigned char>(glb.begin(), glb.end()));
+  EXPECT_EQ(page["files"], json({bytes, bytes}));
+  EXPECT_EQ(page["pieceBytes"], glb.size());
   const double size = 4.0;
   for (size_t i = 0; i < times.size(); ++i) {
     SCOPED_TRACE(times[i]);

@@ -3,7 +3,7 @@
 // each pose the request asks for and reads back what three.js shows:
 //   node read-page.mjs MODULES PAGE REQUEST ANSWER
 // REQUEST is JSON: {"poses": [{bone, axis, degrees, testPose, clip, time}],
-// "screenshot": PNG path}. ANSWER gets, as JSON, the page's error text, its
+// "screenshot": PNG path, "files": true for each rig's .glb bytes}. ANSWER gets, as JSON, the page's error text, its
 // rigs, the panel's lines and figures with their colours, per pose the live
 // figure, the report's figures beside it with their colours and every
 // deformed point of every rig, and how many pixels of the
@@ -70,6 +70,13 @@ try {
     };
   });
   answer.loadError = loaded;
+  // Each rig's .glb file as the page put it together, and the bytes of the
+  // pieces the page carries.
+  if (request.files) {
+    answer.files = await page.evaluate(() => window.orvanePage.labels().map((_, i) => window.orvanePage.glb(i)));
+    answer.pieceBytes = await page.evaluate(() => JSON.parse(document.getElementById('orvane-data').textContent)
+      .pieces.reduce((n, text) => n + atob(text).length, 0));
+  }
   answer.poses = [];
   for (const pose of request.poses || []) {
     answer.poses.push(await page.evaluate((p) => {

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(cmake make g++ binutils libeigen3-dev nlohmann-json3-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev libutfcpp-dev clang-format
-          libassimp-dev libtinygltf-dev assimp-testmodels nodejs
+          libassimp-dev libpugixml-dev libtinygltf-dev assimp-testmodels nodejs
           clang libclang-rt-14-dev chromium)
 missing=()
 for p in "${packages[@]}"; do

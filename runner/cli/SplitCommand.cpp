@@ -117,7 +117,7 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
     // The scene as it stands against the file's own skinning, before the
     // split's checks.
     const std::vector<ImportMeshResult> imported =
-        input.rig ? CheckImport(*input.rig, kFloat32MoveTolerance)
+        input.rig ? CheckImport(*input.rig, record.file, kFloat32MoveTolerance)
                   : std::vector<ImportMeshResult>{};
     // The rig file's own data is needed by that check alone.
     input.rig.reset();

@@ -6,6 +6,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <filesystem>
 #include <new>
@@ -13,6 +14,7 @@
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
 #include "runner/formats/assimp/AssimpRigWalk.h"
+#include "runner/formats/assimp/ColladaSkinFacts.h"
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigFileSystem.h"
 #include "runner/formats/rig/RawRigBytes.h"
@@ -68,6 +70,20 @@ const aiScene& CheckScene(const aiScene* scene, const Assimp::Importer& importer
   return *scene;
 }
 
+bool IsCollada(const RawRig& raw) { return raw.format.rfind("Collada", 0) == 0; }
+
+// The bytes of the file at path, read through files; "" when it cannot be
+// read again.
+std::string ReadAgain(Assimp::IOSystem& files, const std::string& path) {
+  Assimp::IOStream* stream = files.Open(path.c_str(), "rb");
+  if (!stream) return std::string();
+  std::string bytes(stream->FileSize(), '\0');
+  const size_t read = bytes.empty() ? 0 : stream->Read(bytes.data(), 1, bytes.size());
+  files.Close(stream);
+  bytes.resize(read);
+  return bytes;
+}
+
 // The raw rig of the file at path, every file it names read through a
 // RigFileSystem.
 RawRig ReadRigFile(const std::string& path) {
@@ -84,8 +100,10 @@ RawRig ReadRigFile(const std::string& path) {
   }
   // Textures are read through the same IO system, relative to the rig's folder.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return ReadRawRig(CheckScene(scene, importer, path), path, files,
-                    folder.empty() ? "." : folder.string());
+  RawRig raw = ReadRawRig(CheckScene(scene, importer, path), path, files,
+                          folder.empty() ? "." : folder.string());
+  if (IsCollada(raw)) AddColladaSkinFacts(ReadAgain(*files, path), raw);
+  return raw;
 }
 
 }  // namespace
@@ -109,7 +127,9 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
   const aiScene* scene = CheckStructure(
       importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str()));
   try {
-    return ApplyRigRules(ReadRawRig(CheckScene(scene, importer, source), source));
+    RawRig raw = ReadRawRig(CheckScene(scene, importer, source), source);
+    if (IsCollada(raw)) AddColladaSkinFacts(bytes, raw);
+    return ApplyRigRules(raw);
   } catch (const std::bad_alloc&) {
     Fail(source, "cannot read the file: its import ran out of memory");
   }

@@ -42,6 +42,11 @@ struct RawMesh {
   std::vector<Eigen::Vector3d> points;   // in the mesh's own space
   std::vector<std::vector<long>> faces;  // point indices, as the file has them (lines too)
   std::vector<RawBone> bones;            // empty: not skinned
+  // Collada's bind-shape matrix of the skin, as the file states it, which
+  // assimp has folded into every bone's offset (offset = inverse bind
+  // matrix x bind shape); none where the format has none or the reader
+  // could not find the skin's.
+  std::optional<PoseValue> bindShape;
   // Normals, UV sets... per point; faceMaterials per face of faces, an
   // index into RawRig::content.materials.
   MeshAttributesRecord attributes;
@@ -62,8 +67,9 @@ struct RawStatedValue {
 enum class MeshBindRule {
   kMeshNode,  // the mesh node's global pose in the file (FBX, X, MD5, ...)
   kScene,     // the scene's origin: the joints are bound by their offsets alone (glTF)
-  kAtJoints,  // where the mesh's first bone held by a node puts it in the file: the offsets
-              // hold the mesh's bind (Collada's bind-shape matrix, folded in by assimp)
+  kAtJoints,  // Collada: the bind shape stands in the space of the parent of the node that holds
+              // the mesh, at its bind-shape matrix there (which assimp folds into the offsets);
+              // the inverse bind matrices bind the joints in the file's world
 };
 
 // An animation clip as the file gives it: per node (by name) and property

@@ -32,6 +32,7 @@ struct MeshFields {
   std::vector<Eigen::Vector3d> points;
   std::vector<std::vector<long>> faces;
   std::vector<RawBone> bones;
+  std::optional<PoseValue> bindShape;
   MeshAttributesRecord attributes;
 };
 struct StatedFields {
@@ -118,6 +119,8 @@ class Writer {
     Put(m.points);
     Put(m.faces);
     Put(m.bones);
+    Put(m.bindShape.has_value());
+    Put(m.bindShape.value_or(PoseValue::Identity()));
     Put(m.attributes);
   }
   void Put(const UvSetRecord& u) {
@@ -302,6 +305,11 @@ class Reader {
     Get(m.points);
     Get(m.faces);
     Get(m.bones);
+    bool bindShape = false;
+    PoseValue shape = PoseValue::Identity();
+    Get(bindShape);
+    Get(shape);
+    if (bindShape) m.bindShape = shape;
     Get(m.attributes);
   }
   void Get(UvSetRecord& u) {

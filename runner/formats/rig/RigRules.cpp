@@ -142,9 +142,10 @@ class RigRules {
       case MeshBindRule::kScene:
         return PoseValue::Identity();
       case MeshBindRule::kAtJoints:
+        if (mesh.bindShape) return nodes_[0].fileGlobal * shapeAt_[m];
         for (const RawBone& bone : mesh.bones) {
           auto it = byName_.find(bone.name);
-          if (it != byName_.end()) return nodes_[it->second].fileGlobal * bone.offset;
+          if (it != byName_.end()) return nodes_[it->second].fileGlobal * Offset(m, bone);
         }
         break;
       case MeshBindRule::kMeshNode:
@@ -153,9 +154,38 @@ class RigRules {
     return nodes_[meshNode_[m]].fileGlobal;
   }
 
+  // The offset of bone of mesh m as the format means it. A Collada skin's
+  // bind shape stands at its bind-shape matrix S in the space of the
+  // parent of the node that holds the mesh (P, below the file's top node,
+  // which holds assimp's unit and axis), and its inverse bind matrices
+  // (IBM) take the file's world to each joint's: the file's offset is
+  // IBM x P x S, where assimp gives IBM x S.
+  PoseValue Offset(size_t m, const RawBone& bone) const { return bone.offset * shapePlace_[m]; }
+
+  void ReadShapePlaces() {
+    shapePlace_.assign(raw_.meshes.size(), PoseValue::Identity());
+    shapeAt_.assign(raw_.meshes.size(), PoseValue::Identity());
+    if (raw_.meshBind != MeshBindRule::kAtJoints) return;
+    for (size_t m = 0; m < raw_.meshes.size(); ++m) {
+      const std::optional<PoseValue>& shape = raw_.meshes[m].bindShape;
+      const int node = meshNode_[m];
+      if (!shape || node < 0) continue;
+      shapeAt_[m] = *shape;
+      if (nodes_[node].parent > 0) {
+        shapeAt_[m] = nodes_[0].fileGlobal.inverse(Eigen::Affine) *
+                      nodes_[nodes_[node].parent].fileGlobal * *shape;
+      }
+      shapePlace_[m] = shape->inverse(Eigen::Affine) * shapeAt_[m];
+      if (!Finite(shapePlace_[m]))
+        Refuse("mesh " + Quote(raw_.meshes[m].name) +
+               " has a bind-shape matrix that cannot be inverted");
+    }
+  }
+
   // Bind global of a bone: its mesh's bind times the inverse offset, from
   // the first mesh that has the bone.
   void ReadBinds() {
+    ReadShapePlaces();
     meshBind_.resize(raw_.meshes.size(), PoseValue::Identity());
     for (size_t m = 0; m < raw_.meshes.size(); ++m) {
       const RawMesh& mesh = raw_.meshes[m];
@@ -166,7 +196,7 @@ class RigRules {
         Refuse("mesh " + Quote(mesh.name) + " has a bind that is not finite");
       for (const RawBone& bone : mesh.bones) {
         if (bind_.count(bone.name)) continue;
-        PoseValue bind = meshBind_[m] * bone.offset.inverse(Eigen::Affine);
+        PoseValue bind = meshBind_[m] * Offset(m, bone).inverse(Eigen::Affine);
         if (!Finite(bind))
           Refuse("bone " + Quote(bone.name) + " has an offset matrix that cannot be inverted");
         bind_.emplace(bone.name, bind);
@@ -831,6 +861,7 @@ class RigRules {
       stated += (stated.empty() ? "" : ", ") + std::string(key) + " " + value;
     }
     record_.file.unitInMetres = raw_.unitInMetres;
+    if (ReportColladaUnits()) return;
     if (raw_.unitInMetres) {
       char unit[160];
       std::snprintf(unit, sizeof unit,
@@ -845,6 +876,36 @@ class RigRules {
                         : stated + "; kept as they are, nothing rescaled or turned");
   }
 
+  // A Collada file's unit and up axis, which assimp's reader puts on the
+  // file's top node (a scale to metres, a turn to Y up); false when the
+  // file states neither.
+  bool ReportColladaUnits() {
+    const RawStatedValue* unit = nullptr;
+    const RawStatedValue* up = nullptr;
+    for (const RawStatedValue& v : raw_.stated) {
+      if (v.key == "ColladaUnitMeter") unit = &v;
+      if (v.key == "ColladaUpAxis") up = &v;
+    }
+    if (!unit && !up) return false;
+    char text[320];
+    const char axes[] = {'X', 'Y', 'Z'};
+    const int axis = up && up->value >= 0 && up->value <= 2 ? static_cast<int>(up->value) : 1;
+    std::snprintf(text, sizeof text, "Collada unit %g m, up axis %c", unit ? unit->value : 1.0,
+                  axes[axis]);
+    std::string line = text;
+    const bool moved =
+        !raw_.nodes.empty() && !raw_.nodes[0].local.isApprox(PoseValue::Identity(), 0.0);
+    if (!moved) {
+      line += "; in metres and Y up already: nothing rescaled or turned";
+    } else {
+      line += "; assimp puts them on the file's top node " + Quote(raw_.nodes[0].name) +
+              " (scaled to metres, turned to Y up), which the scene keeps, so glTF is written "
+              "in metres, Y up";
+    }
+    Note(report_, ImportRule::kUnitsAndAxes, line);
+    return true;
+  }
+
   std::vector<ClipRecord> clips_;       // the file's, on its node names
   std::map<std::string, int> drivers_;  // object -> the node it follows in a clip
   const RawRig& raw_;
@@ -852,6 +913,10 @@ class RigRules {
   std::vector<Node> nodes_;
   std::vector<int> meshNode_;        // per mesh, the first node holding it, or -1
   std::vector<PoseValue> meshBind_;  // per skinned mesh, where it was bound
+  // Per mesh, a Collada skin's bind shape in the file's world (P x S), and
+  // what assimp's offsets leave out of it (S^-1 x P x S, Offset); identity
+  // for the other formats.
+  std::vector<PoseValue> shapeAt_, shapePlace_;
   std::multimap<std::string, int> byName_;
   std::map<std::string, PoseValue> bind_;
   std::vector<std::string> boneOrder_;

@@ -1,8 +1,12 @@
-// The import check on raw rigs made in the test: a faithful import passes,
-// a planted fault of the bind rule fails naming the mesh and the joint.
+// The import check on raw rigs made in the test: a faithful import passes
+// at rest and in the test pose, a planted fault of the bind rule or of a
+// rule that only shows once a joint turns fails naming the mesh and the
+// joint, and the host's scene is given back as it stood.
 #include <gtest/gtest.h>
 
+#include "control/Host.h"
 #include "runner/record/HostSceneBuild.h"
+#include "runner/record/HostTypes.h"
 #include "runner/report/ImportCheck.h"
 
 namespace orvane::runner {
@@ -37,14 +41,60 @@ RawRig MovedArmature() {
   return raw;
 }
 
-TEST(ImportCheck, AFaithfulImportDeformsAsTheFileDoes) {
+TEST(ImportCheck, AFaithfulImportDeformsAsTheFileDoesAtRestAndInTheTestPose) {
   RigImport rig = ApplyRigRules(MovedArmature());
   rig.source.raw = MovedArmature();
   BuildHostScene(rig.record, "rig");
-  const std::vector<ImportMeshResult> meshes = CheckImport(rig.source, 1e-6);
-  ASSERT_EQ(meshes.size(), 1u);
+  std::vector<std::pair<std::string, host::Pose>> before;
+  for (const XSI::CRef& ref : host::Descendants(host::SceneRoot()))
+    before.emplace_back(host::FullName(ref), host::Global(ref));
+  const std::vector<ImportMeshResult> meshes = CheckImport(rig.source, rig.record.file, 1e-6);
+  ASSERT_EQ(meshes.size(), 2u);
+  for (const ImportMeshResult& m : meshes) {
+    EXPECT_FALSE(m.failed) << DescribeImportCheck(meshes);
+    EXPECT_EQ(m.points, 3u);
+  }
+  EXPECT_FALSE(meshes[0].posed);
+  EXPECT_TRUE(meshes[1].posed);
+  // The pose moved the points: B's and C's turn about A and B.
+  EXPECT_GT(meshes[1].size, 0.0);
+  const std::string text = DescribeImportCheck(meshes);
+  EXPECT_NE(text.find("import check: Skin in the test pose: largest move "), std::string::npos)
+      << text;
+  // The scene stands as it did.
+  for (const auto& [name, global] : before) {
+    const XSI::CRef ref = host::Find(name);
+    ASSERT_TRUE(host::Exists(ref)) << name;
+    EXPECT_TRUE(host::Global(ref).isApprox(global, 1e-12)) << name;
+    if (host::TypeOf(ref) == kChainRootType) {
+      EXPECT_FALSE(host::IsMuted(ref)) << name;
+    }
+  }
+}
+
+// An effector hung under its chain's root instead of its last bone: where
+// the file's joint stands at rest, but it does not turn with its parent.
+TEST(ImportCheck, AnElementThatDoesNotTurnWithItsJointFailsInTheTestPoseOnly) {
+  RigImport rig = ApplyRigRules(MovedArmature());
+  rig.source.raw = MovedArmature();
+  bool planted = false;
+  for (ObjectRecord& o : rig.record.objects) {
+    if (o.kind != ObjectKind::kChain || o.chain.effector.name != "C") continue;
+    o.chain.effector.parent = o.name;
+    planted = true;
+  }
+  ASSERT_TRUE(planted);
+  BuildHostScene(rig.record, "rig");
+  const std::vector<ImportMeshResult> meshes = CheckImport(rig.source, rig.record.file, 1e-6);
+  ASSERT_EQ(meshes.size(), 2u);
   EXPECT_FALSE(meshes[0].failed) << DescribeImportCheck(meshes);
-  EXPECT_EQ(meshes[0].points, 3u);
+  EXPECT_TRUE(meshes[1].failed) << DescribeImportCheck(meshes);
+  EXPECT_EQ(meshes[1].joint, "C");
+  EXPECT_EQ(meshes[1].worstPoint, 2u);
+  const std::string text = DescribeImportCheck(meshes);
+  EXPECT_NE(text.find("FAIL: import: Skin in the test pose: largest move "), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("most weighted to \"C\""), std::string::npos) << text;
 }
 
 // A bind rule that ignores the armature's transform: the mesh is bound at
@@ -56,8 +106,8 @@ TEST(ImportCheck, ABindRuleThatIgnoresATransformFailsNamingTheMeshAndTheJoint) {
     if (o.name == "Skin") o.placement.pose = PoseValue::Identity();
   }
   BuildHostScene(rig.record, "rig");
-  const std::vector<ImportMeshResult> meshes = CheckImport(rig.source, 1e-6);
-  ASSERT_EQ(meshes.size(), 1u);
+  const std::vector<ImportMeshResult> meshes = CheckImport(rig.source, rig.record.file, 1e-6);
+  ASSERT_EQ(meshes.size(), 2u);
   EXPECT_TRUE(meshes[0].failed);
   EXPECT_NEAR(meshes[0].largestMove, 2.0, 1e-9);
   const std::string text = DescribeImportCheck(meshes);

@@ -10,6 +10,7 @@
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
 #include "runner/formats/gltf/GltfSourceRead.h"
+#include "runner/formats/gltf/GltfWeightsCheck.h"
 #include "runner/formats/gltf/GltfWrite.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/SceneJsonWrite.h"
@@ -30,16 +31,17 @@ SceneInput ReadRigFile(const std::string& path) {
     NoteCarried(rig.report, rig.record);
     return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
   }
-  // What assimp does not read of a glTF file, read with the glTF library:
-  // the clips as the file defines them before the rules, the rest after.
-  std::vector<std::string> notCarried;
-  std::shared_ptr<const tinygltf::Model> model;
+  // What assimp does not read of a glTF file, read with the glTF library
+  // in the same import child, into the raw rig before the rules: the skin
+  // weights as the file's accessors hold them, the clips as the file
+  // defines them, extras, extensions, cameras and lights.
   RigImport rig = ImportRig(path, [&](RawRig& raw) {
-    model = LoadGltfSource(path, notCarried);
-    if (model) raw.clips = ReadGltfClips(*model, notCarried);
+    const std::shared_ptr<const tinygltf::Model> model = LoadGltfSource(path, raw.notCarried);
+    if (!model) return;
+    CheckGltfWeights(*model, Printable(path));
+    raw.clips = ReadGltfClips(*model, raw.notCarried);
+    ReadGltfSource(*model, raw, raw.notCarried);
   });
-  if (model) ReadGltfSource(*model, rig.record, notCarried);
-  for (const std::string& line : notCarried) Note(rig.report, ImportRule::kNotCarried, line);
   NoteCarried(rig.report, rig.record);
   return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
 }

@@ -108,13 +108,15 @@ RawRig ReadRigFile(const std::string& path) {
 
 }  // namespace
 
-RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& beforeRules) {
+RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild) {
   // The runner's own messages for a path that is no readable file.
   CheckInputFile(path);
-  const std::string bytes =
-      RunImportChild(path, [&] { return WriteRawRigBytes(ReadRigFile(path)); });
+  const std::string bytes = RunImportChild(path, [&] {
+    RawRig raw = ReadRigFile(path);
+    if (inChild) inChild(raw);
+    return WriteRawRigBytes(raw);
+  });
   RawRig raw = ReadRawRigBytes(bytes, path);
-  if (beforeRules) beforeRules(raw);
   RigImport rig = ApplyRigRules(raw);
   rig.source.raw = std::move(raw);
   return rig;

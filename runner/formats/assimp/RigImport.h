@@ -19,11 +19,11 @@ namespace orvane::runner {
 // once. Throws InputError "path: <what>" when path is no readable regular
 // file, when a file it refers to is refused, when assimp cannot read it,
 // crashes, runs out of time or memory on it, or a rule refuses it.
-// beforeRules, when given, may change the raw rig before the rules apply
-// (a reader of the format's own that knows more of it than assimp). Costs
-// what the rules cost, and one copy of the raw rig through a pipe.
-RigImport ImportRig(const std::string& path,
-                    const std::function<void(RawRig&)>& beforeRules = nullptr);
+// inChild, when given, may change the raw rig in the child, before it is
+// handed over (a reader of the format's own that knows more of it than
+// assimp, under the same limits); an InputError it throws refuses the file.
+// Costs what the rules cost, and one copy of the raw rig through a pipe.
+RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild = nullptr);
 
 // The same for a file's bytes already in memory; hint is its extension
 // ("fbx", "gltf", ...), source names it in messages.

@@ -100,12 +100,11 @@ std::pair<const char*, size_t> JsonOf(const std::string& bytes, bool binary) {
 
 class SourceReader {
  public:
-  SourceReader(const tinygltf::Model& model, SceneRecord& record,
-               std::vector<std::string>& notCarried)
-      : model_(model), record_(record), notCarried_(notCarried) {}
+  SourceReader(const tinygltf::Model& model, RawRig& raw, std::vector<std::string>& notCarried)
+      : model_(model), raw_(raw), notCarried_(notCarried) {}
 
   void Run() {
-    GltfKeptRecord& kept = record_.content.gltf;
+    GltfKeptRecord& kept = raw_.content.gltf;
     kept.asset = KeptRead(model_.asset.extras, model_.asset.extensions);
     kept.copyright = model_.asset.copyright;
     kept.document = Without(model_.extensions, model_.extras, "KHR_lights_punctual");
@@ -139,12 +138,12 @@ class SourceReader {
 
  private:
   void Materials() {
-    std::vector<MaterialRecord>& materials = record_.content.materials;
+    std::vector<MaterialRecord>& materials = raw_.content.materials;
     const size_t count = model_.materials.size();
     // assimp appends a default material when a primitive has none.
     if (materials.size() == count + 1) {
-      for (ObjectRecord& object : record_.objects) {
-        for (long& m : object.mesh.attributes.faceMaterials) {
+      for (RawMesh& mesh : raw_.meshes) {
+        for (long& m : mesh.attributes.faceMaterials) {
           if (m == long(count)) m = -1;
         }
       }
@@ -170,17 +169,18 @@ class SourceReader {
     }
   }
 
-  // The object a node became: the one of the node's name that assimp's
-  // cameras and lights were put on, or the object of that name.
+  // The node a camera or light of the node of that name goes on: the one
+  // that assimp's cameras and lights of that name were put on, or the node
+  // of that name (the rules then put it on the node's object).
   std::string ObjectOf(const std::string& node) const {
-    for (const CameraRecord& c : record_.content.cameras) {
+    for (const CameraRecord& c : raw_.content.cameras) {
       if (c.name == node) return c.object;
     }
-    for (const LightRecord& l : record_.content.lights) {
+    for (const LightRecord& l : raw_.content.lights) {
       if (l.name == node) return l.object;
     }
-    for (const ObjectRecord& o : record_.objects) {
-      if (o.name == node) return o.name;
+    for (const RawNode& n : raw_.nodes) {
+      if (n.name == node) return n.name;
     }
     return "";
   }
@@ -229,8 +229,8 @@ class SourceReader {
         lights.push_back(l);
       }
     }
-    record_.content.cameras = std::move(cameras);
-    record_.content.lights = std::move(lights);
+    raw_.content.cameras = std::move(cameras);
+    raw_.content.lights = std::move(lights);
   }
 
   void NotKept() {
@@ -282,7 +282,7 @@ class SourceReader {
   }
 
   const tinygltf::Model& model_;
-  SceneRecord& record_;
+  RawRig& raw_;
   std::vector<std::string>& notCarried_;
   std::map<std::string, size_t> lost_;
 };
@@ -323,9 +323,9 @@ std::shared_ptr<const tinygltf::Model> LoadGltfSource(const std::string& path,
   return model;
 }
 
-void ReadGltfSource(const tinygltf::Model& model, SceneRecord& record,
+void ReadGltfSource(const tinygltf::Model& model, RawRig& raw,
                     std::vector<std::string>& notCarried) {
-  SourceReader(model, record, notCarried).Run();
+  SourceReader(model, raw, notCarried).Run();
 }
 
 }  // namespace orvane::runner

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/record/SceneRecord.h"
+#include "runner/formats/rig/RawRig.h"
 
 namespace tinygltf {
 class Model;
@@ -23,16 +23,19 @@ namespace orvane::runner {
 std::shared_ptr<const tinygltf::Model> LoadGltfSource(const std::string& path,
                                                       std::vector<std::string>& notCarried);
 
-// Adds to record, which assimp made of the file model was read from:
+// Adds to raw, which assimp made of the file model was read from, before
+// the rules make the record of it (in the import child, as the model was
+// read there):
 // content.gltf (the asset's, document's and default scene's extras and
 // extensions, each node's and mesh's by name, the other scenes,
 // extensionsUsed and extensionsRequired, the copyright); each material's
 // extras and extensions and its texture references' transforms (assimp
 // keeps the file's material order, and a material it adds for primitives
 // without one is taken out again); the cameras and lights of nodes,
-// replacing those assimp gave, with the file's own values. What is still
+// replacing those assimp gave, with the file's own values, each on the
+// node whose object the rules then put it on. What is still
 // not kept is appended to notCarried with counts. Linear in the file.
-void ReadGltfSource(const tinygltf::Model& model, SceneRecord& record,
+void ReadGltfSource(const tinygltf::Model& model, RawRig& raw,
                     std::vector<std::string>& notCarried);
 
 }  // namespace orvane::runner

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "control/Host.h"
+#include "runner/common/Files.h"
 #include "runner/common/InputError.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/record/HostSceneBuild.h"
 #include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/TestFolder.h"
 
 namespace orvane::runner {
 namespace {
@@ -422,6 +426,45 @@ TEST(RigImport, ANonUniformScaleOnTheTopJointIsKeptByTheBindPoses) {
     EXPECT_LT((points[p] - rig.points[p]).norm(), 1e-5) << "point " << p;
   }
   EXPECT_LT((host::Global(host::Find("C")).translation() - Eigen::Vector3d(0, 6, 0)).norm(), 1e-5);
+}
+
+// A second reader of the file runs in the import child with assimp: what
+// it changes of the raw rig is handed over, what it changes of the process
+// stays in the child, and its crash or refusal is told as the import's.
+TEST(RigImport, TheReaderBesideAssimpRunsInTheImportChild) {
+  const std::filesystem::path folder = FreshTestFolder("rig-import");
+  const std::string path = (folder / "rig.glb").string();
+  GltfRig rig;
+  rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  WriteFileAtomically(path, rig.Glb());
+
+  static int touched = 0;
+  const RigImport read = ImportRig(path, [](RawRig& raw) {
+    ++touched;
+    raw.notCarried.push_back("handed over");
+  });
+  EXPECT_EQ(touched, 0);
+  EXPECT_TRUE(
+      std::any_of(read.report.events.begin(), read.report.events.end(), [](const ImportEvent& e) {
+        return e.rule == ImportRule::kNotCarried && e.detail == "handed over";
+      }));
+
+  auto refusal = [&](const std::function<void(RawRig&)>& reader) {
+    try {
+      ImportRig(path, reader);
+    } catch (const InputError& e) {
+      return std::string(e.what());
+    }
+    return std::string("not refused");
+  };
+  EXPECT_EQ(refusal([](RawRig&) { Fail("rig.glb", "refused beside assimp"); }),
+            "rig.glb: refused beside assimp");
+  EXPECT_EQ(refusal([](RawRig&) { std::abort(); })
+                .rfind(Printable(path) + ": cannot read the file: assimp's reader fails on it (it "
+                                         "crashed (signal 6",
+                       0),
+            0u);
 }
 
 }  // namespace

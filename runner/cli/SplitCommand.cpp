@@ -180,8 +180,8 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
         RekeyOntoHost(record.clips, clipsAsStood.nodes, DriversByName(clipsAsStood.nodes),
                       atBind ? &clipsAtBind->nodes : nullptr);
     const ClipScene clipsAfter = CaptureClipScene(clipMeshes);
-    const std::string saved =
-        options.out.empty() ? std::string() : FormatSceneOutput(options.out, record, clips.clips);
+    std::optional<SceneRecord> savedRecord;
+    if (!options.out.empty()) savedRecord = RecordSceneOutput(record, clips.clips);
     std::optional<PageRig> pageAfter;
     if (!options.html.empty()) {
       std::set<std::string> newChains, splitBones;
@@ -196,6 +196,11 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
       if (pageAtBind) pageAtBind->splitBones = pageAfter->splitBones;
     }
     CapturePosed(after);
+    // What follows reads the captures alone: the host's scene is freed
+    // before the output is formatted.
+    host::ResetScene();
+    const std::string saved =
+        savedRecord ? FormatSceneOutput(options.out, std::move(*savedRecord)) : std::string();
 
     report.result = CheckSplit({before, atBind ? &*atBind : nullptr, after, report.bind,
                                 input.import ? kFloat32MoveTolerance : kMoveTolerance});

@@ -26,13 +26,23 @@ std::string FormatSceneOutput(const std::string& path) { return FormatSceneOutpu
 std::string FormatSceneOutput(const std::string& path, const SceneRecord& source,
                               const std::vector<ClipRecord>& clips) {
   CheckOutputFormat(path);
+  return FormatSceneOutput(path, RecordSceneOutput(source, clips));
+}
+
+SceneRecord RecordSceneOutput(const SceneRecord& source, const std::vector<ClipRecord>& clips) {
+  SceneRecord saved = RecordHostScene();
+  CarryContent(source, saved);
+  saved.file = source.file;
+  saved.clips = clips;
+  return saved;
+}
+
+std::string FormatSceneOutput(const std::string& path, SceneRecord&& saved) {
+  CheckOutputFormat(path);
   std::string bytes;
   {
-    SceneRecord saved = RecordHostScene();
-    CarryContent(source, saved);
-    saved.file = source.file;
-    saved.clips = clips;
-    bytes = FormatOf(path).write(saved);
+    const SceneRecord written = std::move(saved);
+    bytes = FormatOf(path).write(written);
   }  // the record freed before the bytes are read back
   CheckWrittenReadsBack(path, bytes);
   return bytes;

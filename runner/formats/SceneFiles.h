@@ -41,4 +41,11 @@ std::string FormatSceneOutput(const std::string& path);
 std::string FormatSceneOutput(const std::string& path, const SceneRecord& source,
                               const std::vector<ClipRecord>& clips);
 
+// The two halves of the above, for a caller that frees the host's scene
+// in between: the record that FormatSceneOutput writes (the host's current
+// scene with source's content and clips carried), and the file's content
+// for it (read back before it is returned; the record is freed first).
+SceneRecord RecordSceneOutput(const SceneRecord& source, const std::vector<ClipRecord>& clips);
+std::string FormatSceneOutput(const std::string& path, SceneRecord&& saved);
+
 }  // namespace orvane::runner

@@ -21,6 +21,14 @@ class CapturedWeights {
   // a point past the envelope's. Linear in the weights kept for p.
   double At(size_t p, size_t d) const;
 
+  // Calls visit(d, w) for each weight w kept for point p (none past the
+  // envelope's points), in deformer order.
+  template <class Visit>
+  void ForEachOf(size_t p, Visit visit) const {
+    if (p + 1 >= starts_.size()) return;
+    for (std::uint64_t i = starts_[p]; i < starts_[p + 1]; ++i) visit(deformers_[i], weights_[i]);
+  }
+
   // The points of the envelope.
   size_t Points() const { return starts_.empty() ? 0 : starts_.size() - 1; }
 

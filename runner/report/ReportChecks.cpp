@@ -295,31 +295,49 @@ class MeshCheck {
     const EnvelopeCapture& now = nowMesh.envelopes[e];
     const size_t oldCount = old.deformers.size(), newCount = now.deformers.size();
     const size_t points = oldMesh.points;
-    std::vector<size_t> match(oldCount, std::string::npos);
+    std::vector<size_t> match(oldCount, std::string::npos), oldOf(newCount, std::string::npos);
+    for (size_t d = 0; d < oldCount; ++d) {
+      auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
+      if (at == now.deformers.end()) continue;
+      match[d] = static_cast<size_t>(at - now.deformers.begin());
+      if (oldOf[match[d]] == std::string::npos) oldOf[match[d]] = d;
+    }
+    // The largest differences in one pass over the weights each point
+    // keeps: a weight of 0 on both sides differs by nothing.
+    std::vector<double> difference(oldCount, 0.0), extra(newCount, 0.0);
+    for (size_t p = 0; p < points; ++p) {
+      old.weights.ForEachOf(p, [&](size_t d, double w) {
+        if (match[d] != std::string::npos)
+          difference[d] = Larger(difference[d], std::fabs(w - now.weights.At(p, match[d])));
+      });
+      now.weights.ForEachOf(p, [&](size_t n, double w) {
+        if (oldOf[n] == std::string::npos) {
+          extra[n] = Larger(extra[n], std::fabs(w));
+        } else {
+          difference[oldOf[n]] =
+              Larger(difference[oldOf[n]], std::fabs(old.weights.At(p, oldOf[n]) - w));
+        }
+      });
+    }
     std::vector<bool> matched(newCount, false);
     const size_t width = widths.name, chainWidth = widths.chain;
     for (size_t d = 0; d < oldCount; ++d) {
-      auto at = std::find(now.deformers.begin(), now.deformers.end(), old.deformers[d]);
       DeformerResult& dr = er.deformers.emplace_back();
       dr.envelope = e;
       dr.oldName = old.deformers[d];
       dr.oldChain = old.deformerChains[d];
       std::string line = label + Pad(old.deformers[d], width) + " " +
                          Pad(InChain(old.deformerChains[d]), chainWidth) + " -> ";
-      if (at == now.deformers.end()) {
+      if (match[d] == std::string::npos) {
         dr.verdict = Verdict::Fail;
         Fail(er.findings, line + "no new deformer took its place");
         continue;
       }
-      const size_t n = static_cast<size_t>(at - now.deformers.begin());
-      match[d] = n;
+      const size_t n = match[d];
       matched[n] = true;
       dr.newName = now.deformers[n];
       dr.newChain = now.deformerChains[n];
-      for (size_t p = 0; p < points; ++p) {
-        dr.largestWeightDifference = Larger(dr.largestWeightDifference,
-                                            std::fabs(old.weights.At(p, d) - now.weights.At(p, n)));
-      }
+      dr.largestWeightDifference = difference[d];
       line += Pad(now.deformers[n], width) + " " + Pad(InChain(now.deformerChains[n]), chainWidth) +
               " largest weight difference " + Small(dr.largestWeightDifference);
       dr.verdict = dr.largestWeightDifference != 0.0 ? Verdict::Fail : Verdict::Pass;
@@ -331,8 +349,7 @@ class MeshCheck {
       xr.envelope = e;
       xr.name = now.deformers[n];
       xr.chain = now.deformerChains[n];
-      for (size_t p = 0; p < points; ++p)
-        xr.largestWeight = Larger(xr.largestWeight, std::fabs(now.weights.At(p, n)));
+      xr.largestWeight = extra[n];
       std::string line = label + Pad("(new)", width) + " " + Pad("", chainWidth) + " -> " +
                          Pad(now.deformers[n], width) + " " +
                          Pad(InChain(now.deformerChains[n]), chainWidth) + " largest weight " +

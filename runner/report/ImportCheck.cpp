@@ -171,22 +171,20 @@ std::vector<ImportMeshResult> CheckImport(const RigSource& source, const SourceF
 
   // The meshes to compare: skinned, with an object of the same points.
   std::vector<std::pair<size_t, XSI::CRef>> meshes;
+  std::vector<ImportMeshResult> results;
   for (size_t m = 0; m < raw.meshes.size() && m < source.meshObjects.size(); ++m) {
     if (raw.meshes[m].bones.empty() || source.meshObjects[m].empty()) continue;
     const XSI::CRef object = host::Find(source.meshObjects[m]);
     if (!host::Exists(object)) continue;
-    if (host::DeformedPoints(object).size() != raw.meshes[m].points.size()) continue;
+    const std::vector<Eigen::Vector3d> hosted = host::DeformedPoints(object);
+    if (hosted.size() != raw.meshes[m].points.size()) continue;
     meshes.emplace_back(m, object);
-  }
-  std::vector<ImportMeshResult> results;
-  if (meshes.empty()) return results;
-  std::vector<ImportMeshResult> posedResults;
-  for (const auto& [m, object] : meshes) {
     const ImportMeshResult r =
-        Compare(source.meshObjects[m], false, Skin(raw.meshes[m], shapes[m], rest, byName),
-                host::DeformedPoints(object), tolerance);
+        Compare(source.meshObjects[m], false, Skin(raw.meshes[m], shapes[m], rest, byName), hosted,
+                tolerance);
     if (r.points) results.push_back(r);
   }
+  if (meshes.empty()) return results;
 
   // The test pose: the host's bones that stand for a node of the file turn,
   // and so do those nodes.

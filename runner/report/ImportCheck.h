@@ -46,8 +46,9 @@ struct ImportMeshResult {
 // the import made) goes where the host's kinematics put it. The host's
 // scene is given back as it stood (local poses and mutes). A point without
 // weight, or weighted to a bone that no node holds, is left out.
-// tolerance is a fraction of each mesh's size. Per mesh, in mesh order, at
-// rest then posed; linear in the nodes, objects, points and weights.
+// tolerance is a fraction of each mesh's size. Every mesh in mesh order as
+// the scene stands, then every mesh in the test pose; linear in the nodes,
+// objects, points and weights.
 std::vector<ImportMeshResult> CheckImport(const RigSource& source, const SourceFileRecord& file,
                                           double tolerance);
 

@@ -171,10 +171,10 @@ class RigRules {
       const int node = meshNode_[m];
       if (!shape || node < 0) continue;
       shapeAt_[m] = *shape;
-      if (nodes_[node].parent > 0) {
-        shapeAt_[m] = nodes_[0].fileGlobal.inverse(Eigen::Affine) *
-                      nodes_[nodes_[node].parent].fileGlobal * *shape;
-      }
+      // Under the top node, the offsets hold the whole bind shape.
+      if (nodes_[node].parent <= 0) continue;
+      shapeAt_[m] = nodes_[0].fileGlobal.inverse(Eigen::Affine) *
+                    nodes_[nodes_[node].parent].fileGlobal * *shape;
       shapePlace_[m] = shape->inverse(Eigen::Affine) * shapeAt_[m];
       if (!Finite(shapePlace_[m]))
         Refuse("mesh " + Quote(raw_.meshes[m].name) +
@@ -893,14 +893,18 @@ class RigRules {
     std::snprintf(text, sizeof text, "Collada unit %g m, up axis %c", unit ? unit->value : 1.0,
                   axes[axis]);
     std::string line = text;
-    const bool moved =
-        !raw_.nodes.empty() && !raw_.nodes[0].local.isApprox(PoseValue::Identity(), 0.0);
-    if (!moved) {
+    std::string done;
+    const double metres = unit ? unit->value : 1.0;
+    if (metres != 1.0) {
+      std::snprintf(text, sizeof text, "scaled by %g to metres", metres);
+      done = text;
+    }
+    if (axis != 1) done += std::string(done.empty() ? "" : ", ") + "turned to Y up";
+    if (done.empty() || raw_.nodes.empty()) {
       line += "; in metres and Y up already: nothing rescaled or turned";
     } else {
-      line += "; assimp puts them on the file's top node " + Quote(raw_.nodes[0].name) +
-              " (scaled to metres, turned to Y up), which the scene keeps, so glTF is written "
-              "in metres, Y up";
+      line += "; assimp puts them on the file's top node " + Quote(raw_.nodes[0].name) + " (" +
+              done + "), which the scene keeps, so glTF is written in metres, Y up";
     }
     Note(report_, ImportRule::kUnitsAndAxes, line);
     return true;

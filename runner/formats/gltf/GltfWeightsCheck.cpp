@@ -86,21 +86,22 @@ void CheckPrimitive(const tinygltf::Model& model, const tinygltf::Skin& skin,
     for (size_t c = 0; c < 4; ++c) {
       const double weight = (*w)[p * 4 + c], joint = (*j)[p * 4 + c];
       const bool known = joint < double(skin.joints.size());
+      const bool bad = !std::isfinite(weight) || weight < 0.0;
+      if (!bad && (known || !(weight > 0.0))) continue;
+      // The message is made only for a weight refused.
       std::string name = "index " + Number(joint);
       if (known) {
         const int node = skin.joints[size_t(joint)];
         if (node >= 0 && size_t(node) < model.nodes.size()) name = Quote(model.nodes[node].name);
       }
       const std::string at = where + ", point " + std::to_string(p) + ", joint " + name;
-      if (!std::isfinite(weight) || weight < 0.0) {
+      if (bad) {
         Fail(source, at + ": the weight " + Number(weight) +
                          " is negative or not finite; weights are numbers from 0");
       }
-      if (weight > 0.0 && !known) {
-        Fail(source, at + ": the weight " + Number(weight) +
-                         " is on a joint the skin lacks (it has " +
-                         std::to_string(skin.joints.size()) + " joints)");
-      }
+      Fail(source, at + ": the weight " + Number(weight) +
+                       " is on a joint the skin lacks (it has " +
+                       std::to_string(skin.joints.size()) + " joints)");
     }
   }
 }

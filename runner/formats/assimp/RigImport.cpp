@@ -16,6 +16,7 @@
 #include "runner/formats/assimp/AssimpRigWalk.h"
 #include "runner/formats/assimp/ColladaSkinFacts.h"
 #include "runner/formats/assimp/ImportChild.h"
+#include "runner/formats/assimp/MemoryRigFileSystem.h"
 #include "runner/formats/assimp/RigFileSystem.h"
 #include "runner/formats/rig/RawRigBytes.h"
 
@@ -126,8 +127,17 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
                               const std::string& source) {
   Assimp::Importer importer;
   Configure(importer);
+  // Every file but the rig itself, which assimp serves from bytes, through
+  // an IO system of the rig's folder in memory, which holds no other file.
+  auto* files = new MemoryRigFileSystem({}, source);
+  importer.SetIOHandler(files);  // the importer owns it
   const aiScene* scene = CheckStructure(
       importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str()));
+  if (!files->Refusal().empty()) throw InputError(files->Refusal());
+  if ((!scene || !scene->mRootNode) && !files->Missing().empty()) {
+    Fail(source, "cannot read the file: " + std::string(importer.GetErrorString()) + " (" +
+                     files->Missing().substr(source.size() + 1) + ")");
+  }
   try {
     RawRig raw = ReadRawRig(CheckScene(scene, importer, source), source);
     if (IsCollada(raw)) AddColladaSkinFacts(bytes, raw);

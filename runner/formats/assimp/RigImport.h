@@ -25,8 +25,11 @@ namespace orvane::runner {
 // Costs what the rules cost, and one copy of the raw rig through a pipe.
 RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild = nullptr);
 
-// The same for a file's bytes already in memory; hint is its extension
-// ("fbx", "gltf", ...), source names it in messages.
+// The same for a file's bytes already in memory, in this process; hint is
+// its extension ("fbx", "gltf", ...), source names it in messages. Every
+// other file it refers to is opened through a MemoryRigFileSystem that
+// holds none: a reference that climbs out of its folder or is absolute is
+// refused naming it, any other is missing.
 RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
                               const std::string& source);
 

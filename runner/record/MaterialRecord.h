@@ -32,12 +32,24 @@ struct ImageRecord {
   std::string bytes;
 };
 
+// How a texture reference moves its UV coordinates before it samples, as
+// glTF's texture transform extension defines it: uv' = T(offset) x
+// R(rotation) x S(scale) x uv, in the image's UV space (v down, rotation
+// in radians, counter-clockwise in the image).
+struct TextureTransformRecord {
+  Eigen::Vector2d offset = Eigen::Vector2d::Zero();
+  double rotation = 0.0;
+  Eigen::Vector2d scale = Eigen::Vector2d::Ones();
+  long uvSet = -1;  // the UV set read instead of the reference's own; -1: its own
+};
+
 // A material's use of an image.
 struct TextureUseRecord {
   long image = -1;  // index into SceneContentRecord::images
   long uvSet = 0;   // index into the mesh's uvSets
   SamplerRecord sampler;
   double scale = 1.0;  // a normal map's scale, an occlusion map's strength
+  std::optional<TextureTransformRecord> transform;  // none: the UVs as they are
 };
 
 struct MaterialRecord {

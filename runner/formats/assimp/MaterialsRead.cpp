@@ -1,6 +1,7 @@
 #include "runner/formats/assimp/MaterialsRead.h"
 
 #include <assimp/GltfMaterial.h>
+#include <assimp/commonMetaData.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -96,7 +97,11 @@ class MaterialReader {
  public:
   MaterialReader(const aiScene& scene, Assimp::IOSystem* files, const std::string& folder,
                  SceneContentRecord& content, MaterialsReadNotes& notes)
-      : scene_(scene), files_(files), folder_(folder), content_(content), notes_(notes) {}
+      : scene_(scene), files_(files), folder_(folder), content_(content), notes_(notes) {
+    aiString format;
+    glTF_ = scene.mMetaData && scene.mMetaData->Get(AI_METADATA_SOURCE_FORMAT, format) &&
+            std::string(format.C_Str()).rfind("glTF", 0) == 0;
+  }
 
   void Run() {
     for (unsigned m = 0; m < scene_.mNumMaterials; ++m) Read(*scene_.mMaterials[m]);
@@ -203,6 +208,15 @@ class MaterialReader {
         (filter == 9728 || filter == 9729 || (filter >= 9984 && filter <= 9987))) {
       use.sampler.minFilter = static_cast<int>(filter);
     }
+    // A glTF source's transforms are read from the file itself
+    // (KHR_texture_transform); another format's UV transform is not mapped
+    // onto glTF's, whose UV space and pivot differ.
+    aiUVTransform transform;
+    if (!glTF_ && source.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS &&
+        (transform.mTranslation != aiVector2D(0, 0) || transform.mScaling != aiVector2D(1, 1) ||
+         transform.mRotation != 0.0f)) {
+      lost_["texture UV transforms"].push_back(material);
+    }
     float scale = 1.0f;
     if ((source.Get(AI_MATKEY_GLTF_TEXTURE_SCALE(type, 0), scale) == AI_SUCCESS ||
          source.Get(AI_MATKEY_GLTF_TEXTURE_STRENGTH(type, 0), scale) == AI_SUCCESS) &&
@@ -275,6 +289,7 @@ class MaterialReader {
   const std::string folder_;
   SceneContentRecord& content_;
   MaterialsReadNotes& notes_;
+  bool glTF_ = false;                                     // the scene was read from glTF
   std::map<std::string, long> images_;                    // by the path materials name
   std::map<std::string, std::vector<std::string>> lost_;  // what: material names
 };

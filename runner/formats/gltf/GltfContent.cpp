@@ -60,12 +60,33 @@ class ContentWriter {
         m.emissiveTexture.index = Texture(*source.emissiveTexture);
         m.emissiveTexture.texCoord = static_cast<int>(source.emissiveTexture->uvSet);
       }
+      Transform(source.baseColorTexture, m.pbrMetallicRoughness.baseColorTexture.extensions);
+      Transform(source.metallicRoughnessTexture,
+                m.pbrMetallicRoughness.metallicRoughnessTexture.extensions);
+      Transform(source.normalTexture, m.normalTexture.extensions);
+      Transform(source.occlusionTexture, m.occlusionTexture.extensions);
+      Transform(source.emissiveTexture, m.emissiveTexture.extensions);
       KeptWrite(source.kept, m.extras, m.extensions);
       model_.materials.push_back(std::move(m));
     }
   }
 
  private:
+  // A texture reference's transform as glTF's extension for it.
+  static void Transform(const std::optional<TextureUseRecord>& use,
+                        tinygltf::ExtensionMap& extensions) {
+    if (!use || !use->transform) return;
+    const TextureTransformRecord& t = *use->transform;
+    tinygltf::Value::Object transform;
+    transform["offset"] = tinygltf::Value(
+        tinygltf::Value::Array{tinygltf::Value(t.offset.x()), tinygltf::Value(t.offset.y())});
+    transform["rotation"] = tinygltf::Value(t.rotation);
+    transform["scale"] = tinygltf::Value(
+        tinygltf::Value::Array{tinygltf::Value(t.scale.x()), tinygltf::Value(t.scale.y())});
+    if (t.uvSet >= 0) transform["texCoord"] = tinygltf::Value(static_cast<int>(t.uvSet));
+    extensions["KHR_texture_transform"] = tinygltf::Value(std::move(transform));
+  }
+
   int Texture(const TextureUseRecord& use) {
     auto [sampler, newSampler] =
         samplers_.emplace(std::make_tuple(use.sampler.magFilter, use.sampler.minFilter,

@@ -160,7 +160,16 @@ void AddKept(tinygltf::Model& model, const GltfKeptRecord& kept) {
   for (const tinygltf::Scene& s : model.scenes) NoteExtensions(s.extensions, used);
   for (const tinygltf::Node& n : model.nodes) NoteExtensions(n.extensions, used);
   for (const tinygltf::Mesh& m : model.meshes) NoteExtensions(m.extensions, used);
-  for (const tinygltf::Material& m : model.materials) NoteExtensions(m.extensions, used);
+  for (const tinygltf::Material& m : model.materials) {
+    NoteExtensions(m.extensions, used);
+    // Texture references carry their transforms as extensions.
+    for (const tinygltf::ExtensionMap* info :
+         {&m.pbrMetallicRoughness.baseColorTexture.extensions,
+          &m.pbrMetallicRoughness.metallicRoughnessTexture.extensions, &m.normalTexture.extensions,
+          &m.occlusionTexture.extensions, &m.emissiveTexture.extensions}) {
+      NoteExtensions(*info, used);
+    }
+  }
   // The glTF library lists KHR_lights_punctual itself where there are lights.
   used.erase("KHR_lights_punctual");
   model.extensionsUsed.assign(used.begin(), used.end());

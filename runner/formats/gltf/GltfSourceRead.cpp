@@ -3,6 +3,7 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -98,6 +99,37 @@ std::pair<const char*, size_t> JsonOf(const std::string& bytes, bool binary) {
   return {bytes.data() + 20, std::min<size_t>(length, bytes.size() - 20)};
 }
 
+constexpr char kTextureTransform[] = "KHR_texture_transform";
+
+// A number of a glTF value, or fallback when it holds none.
+double NumberOr(const tinygltf::Value& value, double fallback) {
+  return value.IsNumber() ? value.GetNumberAsDouble() : fallback;
+}
+
+// Reads a texture transform extension's object into use; false when it is
+// no object or holds numbers that are not finite.
+bool ReadTransform(const tinygltf::Value& value, TextureUseRecord& use) {
+  if (!value.IsObject()) return false;
+  TextureTransformRecord t;
+  auto pair = [&](const char* key, Eigen::Vector2d& out) {
+    if (!value.Has(key)) return true;
+    const tinygltf::Value& v = value.Get(key);
+    if (!v.IsArray() || v.ArrayLen() != 2) return false;
+    out = {NumberOr(v.Get(0), out.x()), NumberOr(v.Get(1), out.y())};
+    return true;
+  };
+  if (!pair("offset", t.offset) || !pair("scale", t.scale)) return false;
+  if (value.Has("rotation")) t.rotation = NumberOr(value.Get("rotation"), 0.0);
+  if (value.Has("texCoord")) {
+    const int set = value.Get("texCoord").GetNumberAsInt();
+    if (set < 0 || set > 7) return false;
+    t.uvSet = set;
+  }
+  if (!t.offset.allFinite() || !std::isfinite(t.rotation) || !t.scale.allFinite()) return false;
+  use.transform = t;
+  return true;
+}
+
 class SourceReader {
  public:
   SourceReader(const tinygltf::Model& model, RawRig& raw, std::vector<std::string>& notCarried)
@@ -156,15 +188,23 @@ class SourceReader {
     }
     for (size_t m = 0; m < count; ++m) {
       materials[m].kept = KeptRead(model_.materials[m].extras, model_.materials[m].extensions);
-      // The model's own texture infos' extensions (KHR_texture_transform...)
+      // A texture reference's transform is carried; its other extensions
       // are not held.
       const tinygltf::Material& source = model_.materials[m];
-      for (const tinygltf::ExtensionMap* info :
-           {&source.pbrMetallicRoughness.baseColorTexture.extensions,
-            &source.pbrMetallicRoughness.metallicRoughnessTexture.extensions,
-            &source.normalTexture.extensions, &source.occlusionTexture.extensions,
-            &source.emissiveTexture.extensions}) {
-        for (const auto& [name, value] : *info) ++lost_["texture reference extension " + name];
+      MaterialRecord& record = materials[m];
+      for (const auto& [info, use] :
+           {std::pair{&source.pbrMetallicRoughness.baseColorTexture.extensions,
+                      &record.baseColorTexture},
+            {&source.pbrMetallicRoughness.metallicRoughnessTexture.extensions,
+             &record.metallicRoughnessTexture},
+            {&source.normalTexture.extensions, &record.normalTexture},
+            {&source.occlusionTexture.extensions, &record.occlusionTexture},
+            {&source.emissiveTexture.extensions, &record.emissiveTexture}}) {
+        for (const auto& [name, value] : *info) {
+          if (name != kTextureTransform || !*use || !ReadTransform(value, **use)) {
+            ++lost_["texture reference extension " + name];
+          }
+        }
       }
     }
   }

@@ -95,6 +95,13 @@ Json WriteMaterial(const MaterialRecord& m) {
         {"sampler",
          {use->sampler.magFilter, use->sampler.minFilter, use->sampler.wrapS, use->sampler.wrapT}},
         {"scale", use->scale}};
+    if (use->transform) {
+      const TextureTransformRecord& t = *use->transform;
+      Json transform{
+          {"offset", Vector<2>(t.offset)}, {"rotation", t.rotation}, {"scale", Vector<2>(t.scale)}};
+      if (t.uvSet >= 0) transform["uvSet"] = t.uvSet;
+      value[slot.key]["transform"] = transform;
+    }
   }
   if (!m.kept.Empty()) value["kept"] = Kept(m.kept);
   return value;
@@ -121,13 +128,25 @@ MaterialRecord ReadMaterial(const Json& value, size_t images, const std::string&
     const Json* use = Member(value, slot.key);
     if (!use) continue;
     const std::string field = std::string("\"") + slot.key + "\"";
-    CheckObject(*use, where, field, {"image", "uvSet", "sampler", "scale"});
+    CheckObject(*use, where, field, {"image", "uvSet", "sampler", "scale", "transform"});
     TextureUseRecord t;
     t.image = ReadIndex(Required(*use, "image", where), images, where, field + " image");
     t.uvSet = ReadIndex(Required(*use, "uvSet", where), 8, where, field + " UV set");
     const Eigen::Vector4d s = ReadVector<4>(Required(*use, "sampler", where), where, field);
     t.sampler = {int(s[0]), int(s[1]), int(s[2]), int(s[3])};
     t.scale = ReadNumber(Required(*use, "scale", where), where, field + " scale");
+    if (const Json* transform = Member(*use, "transform")) {
+      const std::string at = field + " transform";
+      CheckObject(*transform, where, at, {"offset", "rotation", "scale", "uvSet"});
+      TextureTransformRecord r;
+      r.offset = ReadVector<2>(Required(*transform, "offset", where), where, at + " offset");
+      r.rotation = ReadNumber(Required(*transform, "rotation", where), where, at + " rotation");
+      r.scale = ReadVector<2>(Required(*transform, "scale", where), where, at + " scale");
+      if (const Json* set = Member(*transform, "uvSet")) {
+        r.uvSet = ReadIndex(*set, 8, where, at + " UV set");
+      }
+      t.transform = r;
+    }
     m.*slot.use = t;
   }
   if (const Json* kept = Member(value, "kept")) m.kept = ReadKept(*kept, where, "\"kept\"");

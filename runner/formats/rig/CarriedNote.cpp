@@ -19,6 +19,13 @@ void NoteCarried(ImportReport& report, const SceneRecord& record) {
     }
   }
   const SceneContentRecord& content = record.content;
+  size_t transforms = 0;
+  for (const MaterialRecord& m : content.materials) {
+    for (const auto* use : {&m.baseColorTexture, &m.metallicRoughnessTexture, &m.normalTexture,
+                            &m.occlusionTexture, &m.emissiveTexture}) {
+      transforms += *use && (*use)->transform;
+    }
+  }
   // clang-format off
   struct Count {
     size_t count;
@@ -34,6 +41,7 @@ void NoteCarried(ImportReport& report, const SceneRecord& record) {
     {content.materials.size(),        "material",              "materials"},
     {materialMeshes,                  "mesh with materials",   "meshes with materials"},
     {content.images.size(),           "image",                 "images"},
+    {transforms,                      "texture transform",     "texture transforms"},
     {content.cameras.size(),          "camera",                "cameras"},
     {content.lights.size(),           "light",                 "lights"},
     {content.gltf.otherScenes.size(), "other glTF scene",      "other glTF scenes"},

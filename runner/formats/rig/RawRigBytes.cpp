@@ -181,6 +181,12 @@ class Writer {
     Put(t->sampler.wrapS);
     Put(t->sampler.wrapT);
     Put(t->scale);
+    Put(static_cast<unsigned char>(t->transform.has_value()));
+    if (!t->transform) return;
+    Put(t->transform->offset);
+    Put(t->transform->rotation);
+    Put(t->transform->scale);
+    Put(t->transform->uvSet);
   }
   void Put(const MaterialRecord& m) {
     Put(m.name);
@@ -373,6 +379,14 @@ class Reader {
     Get(t->sampler.wrapS);
     Get(t->sampler.wrapT);
     Get(t->scale);
+    bool transformed = false;
+    Get(transformed);
+    if (!transformed) return;
+    t->transform.emplace();
+    Get(t->transform->offset);
+    Get(t->transform->rotation);
+    Get(t->transform->scale);
+    Get(t->transform->uvSet);
   }
   void Get(MaterialRecord& m) {
     Get(m.name);

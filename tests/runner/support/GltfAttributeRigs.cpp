@@ -168,6 +168,30 @@ tinygltf::Model RigWithNormalMap() {
   return model;
 }
 
+tinygltf::Model RigWithTextureTransforms() {
+  tinygltf::Model model = RigWithNormalMap();
+  auto numbers = [](std::initializer_list<double> values) {
+    tinygltf::Value::Array array;
+    for (double v : values) array.emplace_back(v);
+    return tinygltf::Value(array);
+  };
+  tinygltf::Material& m = model.materials[0];
+  m.pbrMetallicRoughness.baseColorTexture.index = m.normalTexture.index;
+  tinygltf::Value::Object base, normal, occlusion;
+  base["offset"] = numbers({0.125, -0.375});
+  base["rotation"] = tinygltf::Value(0.3);
+  base["scale"] = numbers({1.5, 0.75});
+  normal["scale"] = numbers({2.5, 2.5});
+  normal["texCoord"] = tinygltf::Value(1);
+  occlusion["offset"] = numbers({0.5, 0.25});
+  m.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
+      tinygltf::Value(base);
+  m.normalTexture.extensions["KHR_texture_transform"] = tinygltf::Value(normal);
+  m.occlusionTexture.extensions["KHR_texture_transform"] = tinygltf::Value(occlusion);
+  model.extensionsUsed.push_back("KHR_texture_transform");
+  return model;
+}
+
 tinygltf::Model RigWithNormalMapAndNoTangents(const Eigen::Matrix2d& uvOfPlace) {
   GltfRig rig;
   const int a = rig.Add("A", -1, Eigen::Vector3d::Zero());

@@ -26,6 +26,11 @@ tinygltf::Model RigWithTexturedMaterial();
 // Normals, tangents, UVs and a material with a normal map (scale 0.5) and
 // an occlusion map (strength 0.7) on the second UV set.
 tinygltf::Model RigWithNormalMap();
+// RigWithNormalMap's rig whose texture references transform their UVs
+// (KHR_texture_transform): a base colour texture moved, turned and scaled,
+// the normal map scaled and reading the second UV set instead of the first,
+// the occlusion map only moved.
+tinygltf::Model RigWithTextureTransforms();
 // A flat mesh in the z = 0 plane along the chain A-B-C (each point
 // skinned to its nearest joint), normals +z, no tangents, and a material
 // with a normal map on TEXCOORD_0, whose (u, v) with v running up as in

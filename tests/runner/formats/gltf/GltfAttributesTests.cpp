@@ -179,6 +179,24 @@ void ExpectSameTexture(const std::string& what, const tinygltf::Model& source, i
   EXPECT_EQ(sa.wrapT, sb.wrapT) << what;
 }
 
+// A texture reference's UV transform as glTF's extension defines it, its
+// defaults filled in: offset, rotation, scale, and the UV set it reads
+// (-1: the reference's own).
+std::vector<double> UvTransform(const tinygltf::ExtensionMap& extensions) {
+  std::vector<double> t = {0, 0, 0, 1, 1, -1};
+  auto it = extensions.find("KHR_texture_transform");
+  if (it == extensions.end()) return t;
+  const tinygltf::Value& v = it->second;
+  for (const auto& [key, at] : {std::pair{"offset", 0}, {"scale", 3}}) {
+    if (v.Has(key)) {
+      for (int k = 0; k < 2; ++k) t[size_t(at + k)] = v.Get(key).Get(k).GetNumberAsDouble();
+    }
+  }
+  if (v.Has("rotation")) t[2] = v.Get("rotation").GetNumberAsDouble();
+  if (v.Has("texCoord")) t[5] = v.Get("texCoord").GetNumberAsInt();
+  return t;
+}
+
 void ExpectSameMaterials(const tinygltf::Model& source, const tinygltf::Model& out) {
   ASSERT_EQ(out.materials.size(), source.materials.size());
   for (size_t m = 0; m < source.materials.size(); ++m) {
@@ -208,6 +226,11 @@ void ExpectSameMaterials(const tinygltf::Model& source, const tinygltf::Model& o
     ExpectSameTexture("occlusion map", source, a.occlusionTexture.index,
                       a.occlusionTexture.texCoord, out, b.occlusionTexture.index,
                       b.occlusionTexture.texCoord);
+    EXPECT_EQ(UvTransform(a.pbrMetallicRoughness.baseColorTexture.extensions),
+              UvTransform(b.pbrMetallicRoughness.baseColorTexture.extensions));
+    EXPECT_EQ(UvTransform(a.normalTexture.extensions), UvTransform(b.normalTexture.extensions));
+    EXPECT_EQ(UvTransform(a.occlusionTexture.extensions),
+              UvTransform(b.occlusionTexture.extensions));
     EXPECT_TRUE(a.extras == b.extras) << a.name;
     EXPECT_TRUE(a.extensions == b.extensions) << a.name;
   }
@@ -321,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AttributeCase{"vertex_colours", &RigWithVertexColours},
                     AttributeCase{"textured_material", &RigWithTexturedMaterial},
                     AttributeCase{"normal_map", &RigWithNormalMap},
+                    AttributeCase{"texture_transforms", &RigWithTextureTransforms},
                     AttributeCase{"camera", &RigWithCamera}, AttributeCase{"light", &RigWithLight},
                     AttributeCase{"morph_target", &RigWithMorphTarget},
                     AttributeCase{"extensions_and_extras", &RigWithExtensionsAndExtras}),

@@ -14,6 +14,7 @@
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
 #include "runner/formats/assimp/AssimpRigWalk.h"
+#include "runner/formats/assimp/ColladaClipNames.h"
 #include "runner/formats/assimp/ColladaSkinFacts.h"
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/MemoryRigFileSystem.h"
@@ -103,7 +104,11 @@ RawRig ReadRigFile(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   RawRig raw = ReadRawRig(CheckScene(scene, importer, path), path, files,
                           folder.empty() ? "." : folder.string());
-  if (IsCollada(raw)) AddColladaSkinFacts(ReadAgain(*files, path), raw);
+  if (IsCollada(raw)) {
+    const std::string text = ReadAgain(*files, path);
+    AddColladaSkinFacts(text, raw);
+    NameColladaClips(text, raw);
+  }
   return raw;
 }
 
@@ -140,7 +145,10 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
   }
   try {
     RawRig raw = ReadRawRig(CheckScene(scene, importer, source), source);
-    if (IsCollada(raw)) AddColladaSkinFacts(bytes, raw);
+    if (IsCollada(raw)) {
+      AddColladaSkinFacts(bytes, raw);
+      NameColladaClips(bytes, raw);
+    }
     return ApplyRigRules(raw);
   } catch (const std::bad_alloc&) {
     Fail(source, "cannot read the file: its import ran out of memory");

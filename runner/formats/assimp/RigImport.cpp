@@ -10,6 +10,8 @@
 #include <assimp/Importer.hpp>
 #include <filesystem>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
@@ -37,31 +39,89 @@ void Configure(Assimp::Importer& importer) {
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
 }
 
+// The checks of assimp's structure check on a mesh's bones, done in one
+// pass: assimp's own compares every bone's name with every other's, which
+// costs bones squared on a skeleton of many joints. "" when they hold.
+std::string BonesProblem(const aiMesh& mesh, unsigned m) {
+  std::unordered_map<std::string, unsigned> seen;
+  seen.reserve(mesh.mNumBones);
+  const std::string where = "aiScene::mMeshes[" + std::to_string(m) + "]->mBones[";
+  for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+    const aiBone* bone = mesh.mBones[b];
+    const std::string at = where + std::to_string(b) + "]";
+    if (!bone) return at + " is nullptr";
+    if (bone->mName.length >= MAXLEN || bone->mName.data[bone->mName.length] != '\0') {
+      return at + "->mName is not a string";
+    }
+    if (bone->mNumWeights && !bone->mWeights) return at + "->mWeights is nullptr";
+    for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+      if (bone->mWeights[w].mVertexId >= mesh.mNumVertices)
+        return at + ": vertex index out of range";
+    }
+    const auto [first, added] = seen.emplace(std::string(bone->mName.C_Str()), b);
+    if (!added) {
+      return where + std::to_string(first->second) + "], name = \"" + bone->mName.C_Str() +
+             "\" has the same name as mBones[" + std::to_string(b) + "]";
+    }
+  }
+  return "";
+}
+
 // assimp's structure check on everything but the clips, which the rig rules
 // check themselves, repairing what a reader may leave (a key past the
-// clip's stated duration) instead of refusing the file for it.
-const aiScene* CheckStructure(Assimp::Importer& importer, const aiScene* read) {
+// clip's stated duration) instead of refusing the file for it, and the
+// meshes' bones, which BonesProblem checks in one pass. problem says why a
+// scene is refused by the bones' check (null then).
+const aiScene* CheckStructure(Assimp::Importer& importer, const aiScene* read,
+                              std::string& problem) {
   if (!read) return nullptr;
   aiScene* scene = const_cast<aiScene*>(read);
   aiAnimation** animations = scene->mAnimations;
   const unsigned count = scene->mNumAnimations;
   scene->mAnimations = nullptr;
   scene->mNumAnimations = 0;
-  const aiScene* checked = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
-  if (!checked) {
-    // The importer freed the scene without its clips: they are ours.
+  // Each mesh's bones, held aside while assimp checks the rest.
+  std::vector<std::pair<aiBone**, unsigned>> bones;
+  for (unsigned m = 0; scene->mMeshes && m < scene->mNumMeshes; ++m) {
+    aiMesh* mesh = scene->mMeshes[m];
+    bones.emplace_back(mesh ? mesh->mBones : nullptr, mesh ? mesh->mNumBones : 0);
+    if (!mesh) continue;
+    mesh->mBones = nullptr;
+    mesh->mNumBones = 0;
+  }
+  auto freeHeld = [&] {
     for (unsigned a = 0; animations && a < count; ++a) delete animations[a];
     delete[] animations;
+    for (auto& [list, n] : bones) {
+      for (unsigned b = 0; list && b < n; ++b) delete list[b];
+      delete[] list;
+    }
+  };
+  const aiScene* checked = importer.ApplyPostProcessing(aiProcess_ValidateDataStructure);
+  if (!checked) {
+    // The importer freed the scene without its clips and bones: they are ours.
+    freeHeld();
     return nullptr;
   }
   scene->mAnimations = animations;
   scene->mNumAnimations = count;
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+    scene->mMeshes[m]->mBones = bones[m].first;
+    scene->mMeshes[m]->mNumBones = bones[m].second;
+  }
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+    const aiMesh& mesh = *scene->mMeshes[m];
+    if (mesh.mNumBones && !mesh.mBones) problem = "aiMesh::mBones is nullptr";
+    if (problem.empty()) problem = BonesProblem(mesh, m);
+    if (!problem.empty()) return nullptr;
+  }
   return checked;
 }
 
 // The scene assimp read, or the refusal of its reader with its cause.
 const aiScene& CheckScene(const aiScene* scene, const Assimp::Importer& importer,
-                          const std::string& source) {
+                          const std::string& source, const std::string& problem) {
+  if (!problem.empty()) Fail(source, "cannot read the file: " + problem);
   if (!scene || !scene->mRootNode) {
     const std::string error = importer.GetErrorString();
     // assimp's readers catch an allocation failure as any other error.
@@ -93,7 +153,8 @@ RawRig ReadRigFile(const std::string& path) {
   Configure(importer);
   auto* files = new RigFileSystem(path, Printable(path));
   importer.SetIOHandler(files);  // the importer owns it
-  const aiScene* scene = CheckStructure(importer, importer.ReadFile(path, kSteps));
+  std::string problem;
+  const aiScene* scene = CheckStructure(importer, importer.ReadFile(path, kSteps), problem);
   // A file refused is refused even where the reader went on without it.
   if (!files->Refusal().empty()) throw InputError(files->Refusal());
   if ((!scene || !scene->mRootNode) && !files->Missing().empty()) {
@@ -102,7 +163,7 @@ RawRig ReadRigFile(const std::string& path) {
   }
   // Textures are read through the same IO system, relative to the rig's folder.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  RawRig raw = ReadRawRig(CheckScene(scene, importer, path), path, files,
+  RawRig raw = ReadRawRig(CheckScene(scene, importer, path, problem), path, files,
                           folder.empty() ? "." : folder.string());
   if (IsCollada(raw)) {
     const std::string text = ReadAgain(*files, path);
@@ -136,15 +197,17 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
   // an IO system of the rig's folder in memory, which holds no other file.
   auto* files = new MemoryRigFileSystem({}, source);
   importer.SetIOHandler(files);  // the importer owns it
+  std::string problem;
   const aiScene* scene = CheckStructure(
-      importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str()));
+      importer, importer.ReadFileFromMemory(bytes.data(), bytes.size(), kSteps, hint.c_str()),
+      problem);
   if (!files->Refusal().empty()) throw InputError(files->Refusal());
   if ((!scene || !scene->mRootNode) && !files->Missing().empty()) {
     Fail(source, "cannot read the file: " + std::string(importer.GetErrorString()) + " (" +
                      files->Missing().substr(source.size() + 1) + ")");
   }
   try {
-    RawRig raw = ReadRawRig(CheckScene(scene, importer, source), source);
+    RawRig raw = ReadRawRig(CheckScene(scene, importer, source, problem), source);
     if (IsCollada(raw)) {
       AddColladaSkinFacts(bytes, raw);
       NameColladaClips(bytes, raw);

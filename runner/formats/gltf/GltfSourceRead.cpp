@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "runner/common/Files.h"
 #include "runner/common/FolderFiles.h"
@@ -211,24 +212,29 @@ class SourceReader {
 
   // The node a camera or light of the node of that name goes on: the one
   // that assimp's cameras and lights of that name were put on, or the node
-  // of that name (the rules then put it on the node's object).
-  std::string ObjectOf(const std::string& node) const {
-    for (const CameraRecord& c : raw_.content.cameras) {
-      if (c.name == node) return c.object;
+  // of that name (the rules then put it on the node's object). The names
+  // are indexed at the first look-up.
+  std::string ObjectOf(const std::string& node) {
+    if (!indexed_) {
+      indexed_ = true;
+      for (const RawNode& n : raw_.nodes) placeOf_.emplace(n.name, n.name);
+      for (auto l = raw_.content.lights.rbegin(); l != raw_.content.lights.rend(); ++l) {
+        placeOf_[l->name] = l->object;
+      }
+      for (auto c = raw_.content.cameras.rbegin(); c != raw_.content.cameras.rend(); ++c) {
+        placeOf_[c->name] = c->object;
+      }
     }
-    for (const LightRecord& l : raw_.content.lights) {
-      if (l.name == node) return l.object;
-    }
-    for (const RawNode& n : raw_.nodes) {
-      if (n.name == node) return n.name;
-    }
-    return "";
+    const auto found = placeOf_.find(node);
+    return found == placeOf_.end() ? std::string() : found->second;
   }
 
   void CamerasLights() {
     std::vector<CameraRecord> cameras;
     std::vector<LightRecord> lights;
     for (const tinygltf::Node& node : model_.nodes) {
+      const bool camera = node.camera >= 0 && size_t(node.camera) < model_.cameras.size();
+      if (!camera && node.extensions.count("KHR_lights_punctual") == 0) continue;
       const std::string object = ObjectOf(node.name);
       if (node.camera >= 0 && size_t(node.camera) < model_.cameras.size()) {
         const tinygltf::Camera& source = model_.cameras[node.camera];
@@ -323,6 +329,8 @@ class SourceReader {
 
   const tinygltf::Model& model_;
   RawRig& raw_;
+  bool indexed_ = false;
+  std::unordered_map<std::string, std::string> placeOf_;
   std::vector<std::string>& notCarried_;
   std::map<std::string, size_t> lost_;
 };

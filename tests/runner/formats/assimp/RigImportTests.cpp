@@ -467,5 +467,21 @@ TEST(RigImport, TheReaderBesideAssimpRunsInTheImportChild) {
             0u);
 }
 
+// A -- B -- B: two skin joints of one name make two bones of that name in
+// assimp's mesh, which the structure check refuses.
+TEST(RigImport, TwoBonesOfOneNameInAMeshAreRefused) {
+  GltfRig rig;
+  rig.Add("B", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  try {
+    Import(rig);
+    ADD_FAILURE() << "not refused";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("name = \"B\" has the same name as mBones["),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace orvane::runner

@@ -138,7 +138,6 @@ PoseValue TurnAbout(const Eigen::Vector3d& at, const Eigen::Matrix3d& rotation) 
 struct HostState {
   std::vector<XSI::CRef> objects;  // parents first
   std::vector<host::Pose> locals, globals;
-  std::vector<std::pair<XSI::CRef, bool>> mutes;
 };
 
 HostState SaveHost() {
@@ -147,7 +146,6 @@ HostState SaveHost() {
   for (const XSI::CRef& ref : state.objects) {
     state.locals.push_back(host::Local(ref));
     state.globals.push_back(host::Global(ref));
-    if (host::TypeOf(ref) == kChainRootType) state.mutes.emplace_back(ref, host::IsMuted(ref));
   }
   return state;
 }
@@ -155,7 +153,6 @@ HostState SaveHost() {
 void RestoreHost(const HostState& state) {
   for (size_t i = 0; i < state.objects.size(); ++i)
     host::PutLocal(state.objects[i], state.locals[i]);
-  for (const auto& [ref, muted] : state.mutes) host::SetMuted(ref, muted);
 }
 
 }  // namespace
@@ -191,7 +188,6 @@ std::vector<ImportMeshResult> CheckImport(const RigSource& source, const SourceF
   const HostState state = SaveHost();
   const Eigen::Matrix3d turn = TestTurn();
   std::vector<PoseValue> turnAt(raw.nodes.size(), PoseValue::Identity());
-  for (const auto& [ref, muted] : state.mutes) host::SetMuted(ref, true);
   for (size_t i = 0; i < state.objects.size(); ++i) {
     const XSI::CRef& ref = state.objects[i];
     if (host::TypeOf(ref) != kBoneType) continue;

@@ -41,10 +41,12 @@ struct ImportMeshResult {
 // host's, through file) a bone of the host holds, by the report's test
 // rotation (kTestPoseBendDegrees about Z, then kTestPoseTwistDegrees about
 // Y) about world axes at its place, carrying what hangs below it; the host
-// takes it as each such bone's own turn with every chain's IK muted, and
-// every other object (effectors, nulls, the chain roots and branch bones
-// the import made) goes where the host's kinematics put it. The host's
-// scene is given back as it stood (local poses and mutes). A point without
+// takes it as each such bone's own turn, and every other object
+// (effectors, nulls, the chain roots and branch bones the import made)
+// goes with its parent, as the host's kinematics carry it (no chain is
+// muted: a muted chain would hold its effector at its last bone's tip,
+// which in a file saved posed stands off the leaf joint by float32 noise).
+// The host's scene is given back as it stood (its local poses). A point without
 // weight, or weighted to a bone that no node holds, is left out.
 // tolerance is a fraction of each mesh's size. Every mesh in mesh order as
 // the scene stands, then every mesh in the test pose; linear in the nodes,

@@ -18,6 +18,7 @@
 #include "runner/formats/assimp/AssimpRigWalk.h"
 #include "runner/formats/assimp/ColladaClipNames.h"
 #include "runner/formats/assimp/ColladaSkinFacts.h"
+#include "runner/formats/assimp/FbxClipStarts.h"
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/MemoryRigFileSystem.h"
 #include "runner/formats/assimp/RigFileSystem.h"
@@ -134,6 +135,8 @@ const aiScene& CheckScene(const aiScene* scene, const Assimp::Importer& importer
 
 bool IsCollada(const RawRig& raw) { return raw.format.rfind("Collada", 0) == 0; }
 
+bool IsFbx(const RawRig& raw) { return raw.format.rfind("Autodesk FBX", 0) == 0; }
+
 // The bytes of the file at path, read through files; "" when it cannot be
 // read again.
 std::string ReadAgain(Assimp::IOSystem& files, const std::string& path) {
@@ -170,6 +173,7 @@ RawRig ReadRigFile(const std::string& path) {
     AddColladaSkinFacts(text, raw);
     NameColladaClips(text, raw);
   }
+  if (IsFbx(raw) && !raw.clips.empty()) RestoreFbxClipStarts(ReadAgain(*files, path), raw);
   return raw;
 }
 
@@ -212,6 +216,7 @@ RigImport ImportRigFromMemory(const std::string& bytes, const std::string& hint,
       AddColladaSkinFacts(bytes, raw);
       NameColladaClips(bytes, raw);
     }
+    if (IsFbx(raw)) RestoreFbxClipStarts(bytes, raw);
     return ApplyRigRules(raw);
   } catch (const std::bad_alloc&) {
     Fail(source, "cannot read the file: its import ran out of memory");

@@ -43,6 +43,14 @@ std::string Cannot(const std::string& path, const std::string& why) {
   return Printable(path) + ": cannot read the file: " + why;
 }
 
+// The message for an import that ran out of memory: what it was reading
+// (path), the limit and how to raise it.
+std::string OutOfMemoryMessage(const std::string& path) {
+  return Cannot(path, "its import ran out of memory (its limit is " +
+                          std::to_string(Limits().importMegabytes) +
+                          " MB; --import-memory or ORVANE_IMPORT_MEMORY raises it)");
+}
+
 #ifdef ORVANE_IMPORT_IN_CHILD
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -115,12 +123,6 @@ std::string SignalName(int signal) {
 #endif
 
 }  // namespace
-
-std::string OutOfMemoryMessage(const std::string& path) {
-  return Cannot(path, "its import ran out of memory (its limit is " +
-                          std::to_string(Limits().importMegabytes) +
-                          " MB; --import-memory or ORVANE_IMPORT_MEMORY raises it)");
-}
 
 std::string RunImportChild(const std::string& path, const std::function<std::string()>& work) {
 #ifdef ORVANE_IMPORT_IN_CHILD

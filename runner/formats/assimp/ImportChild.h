@@ -23,8 +23,4 @@ namespace orvane::runner {
 // Costs one fork, the work's own time and one copy of the bytes.
 std::string RunImportChild(const std::string& path, const std::function<std::string()>& work);
 
-// The message for an import that ran out of memory: what it was reading
-// (path), the limit and how to raise it.
-std::string OutOfMemoryMessage(const std::string& path);
-
 }  // namespace orvane::runner

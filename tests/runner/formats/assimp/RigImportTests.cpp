@@ -1,22 +1,39 @@
-// The importer's rules, one small rig each, built with tinygltf and read
-// back through assimp; and the scenes they make in the host.
+// The importer through its rules and through the runner: one small rig
+// each, built with tinygltf and read back through assimp, and the scenes
+// they make in the host; broken, posed and hostile rig files through the
+// commands, each refused with one message naming its true cause or
+// converted and split, nothing written when refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "control/Host.h"
+#include "runner/cli/ConvertCommand.h"
+#include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
 #include "runner/common/InputError.h"
+#include "runner/common/Limits.h"
+#include "runner/formats/SceneFiles.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/record/HostSceneBuild.h"
 #include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/RigFacts.h"
 #include "tests/runner/support/TestFolder.h"
 
 namespace orvane::runner {
 namespace {
+
+const std::string kWork = ORVANE_RIG_WORK;
 
 RigImport Import(const GltfRig& rig) { return ImportRigFromMemory(rig.Glb(), "glb", "rig.glb"); }
 
@@ -481,6 +498,461 @@ TEST(RigImport, TwoBonesOfOneNameInAMeshAreRefused) {
               std::string::npos)
         << e.what();
   }
+}
+
+// ----------------------------------------------------------------------
+// Broken rig files through the runner, bytes in: each is refused with exit
+// code 2 and one message naming the file, and nothing is written.
+
+std::string Little32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
+}
+
+// A glb holding one chunk of the given type and content.
+std::string Glb(const std::string& type, std::string content) {
+  while (content.size() % 4) content += ' ';
+  const std::string chunk = Little32(static_cast<uint32_t>(content.size())) + type + content;
+  return "glTF" + Little32(2) + Little32(static_cast<uint32_t>(12 + chunk.size())) + chunk;
+}
+
+std::string ValidGlb() {
+  GltfRig rig;
+  rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  return rig.Glb();
+}
+
+TEST(BadRigFile, EachIsRefusedWithOneMessageNamingItAndNothingWritten) {
+  const std::string valid = ValidGlb();
+  struct Case {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"empty.glb", ""},
+      {"empty.fbx", ""},
+      {"truncated.glb", valid.substr(0, valid.size() / 2)},
+      {"header-only.glb", valid.substr(0, 12)},
+      {"bogus-json.glb",
+       Glb("JSON", "{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [{\"mesh\": ")},
+      {"json-not-object.glb", Glb("JSON", "[1, 2, 3]")},
+      {"garbage.fbx", std::string("Kaydara FBX Binary  \0\x1a\0", 23) + Little32(7400) +
+                          std::string(64, '\xff') + "garbage after the header"},
+      {"garbage.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"buffers\": [{\"byteLength\": -5}]"},
+  };
+  const std::string dir = kWork + "/input/bad";
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    const std::string in = dir + "/" + c.file, out = dir + "/" + c.file + "-out.glb";
+    WriteFileAtomically(in, c.bytes);
+    std::filesystem::remove(out);
+    SplitOptions options;
+    options.scene = in;
+    options.out = out;
+    options.module = ORVANE_MODULE_PATH;
+    std::ostringstream report, errors;
+    EXPECT_EQ(RunSplit(options, report, errors), kExitInput) << c.file << "\n" << report.str();
+    const std::string message = errors.str();
+    EXPECT_EQ(message.rfind("orvane: " + in + ": ", 0), 0u) << c.file << ": " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << c.file << ": " << message;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.file;
+    EXPECT_EQ(ReadTextFile(in), c.bytes) << c.file << " was changed";
+  }
+}
+
+// ----------------------------------------------------------------------
+// Rig files saved posed through the runner: the pose is kept by convert to
+// a scene file and to glTF, and a split compares at the bind pose and
+// writes its glTF there. Every glTF written here is checked by the Khronos
+// validator afterwards (CTest).
+
+const std::string kModels = ORVANE_ASSIMP_MODELS;
+
+// A -> B -> C -> D, bound straight up, saved with A turned about X and B
+// about Z.
+GltfRig PosedRig() {
+  GltfRig rig;
+  int a = rig.Add("A", -1, {0, 0, 0});
+  int b = rig.Add("B", a, {0, 1, 0});
+  rig.Add("D", rig.Add("C", b, {0, 1, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  for (int j = 0; j < 4; ++j) rig.bindOverride.emplace_back(j, rig.Global(j));
+  rig.nodes[a].rotation = Eigen::AngleAxisd(0.4, Eigen::Vector3d::UnitX());
+  rig.nodes[b].rotation = Eigen::AngleAxisd(0.7, Eigen::Vector3d::UnitZ());
+  return rig;
+}
+
+std::string PosedRigFile() {
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string path = kWork + "/input/posed-rig.glb";
+  WriteFileAtomically(path, PosedRig().Glb());
+  return path;
+}
+
+bool ImportedPosed(const SceneInput& input) {
+  return input.import &&
+         std::any_of(input.import->events.begin(), input.import->events.end(),
+                     [](const ImportEvent& e) { return e.rule == ImportRule::kPosedFile; });
+}
+
+// Reads in, builds it and writes it to out; returns what was written.
+std::string Convert(const std::string& in, const std::string& out) {
+  SceneInput input = ReadSceneInput(in);
+  BuildHostScene(input.record, in);
+  const std::string text = FormatSceneOutput(out, input.record, input.record.clips);
+  WriteFileAtomically(out, text);
+  return text;
+}
+
+RigFacts FactsOf(const std::string& path, bool* posed = nullptr) {
+  SceneInput input = ReadSceneInput(path);
+  if (posed) *posed = ImportedPosed(input);
+  BuildHostScene(input.record, path);
+  return ReadRigFacts();
+}
+
+// The posed points stand away from the points at rest: the file is posed.
+bool Moves(const RigFacts& facts) {
+  for (const auto& [mesh, points] : facts.posed) {
+    for (size_t p = 0; p < points.size(); ++p) {
+      if ((points[p] - facts.points.at(mesh)[p]).norm() > 1e-3 * facts.size.at(mesh)) return true;
+    }
+  }
+  return false;
+}
+
+struct PosedCase {
+  const char* name;
+  std::function<std::string()> file;
+};
+
+void PrintTo(const PosedCase& c, std::ostream* out) { *out << c.name; }
+
+class PosedFile : public testing::TestWithParam<PosedCase> {};
+
+TEST_P(PosedFile, ConvertKeepsThePoseInSceneFilesAndInGltf) {
+  const std::string in = GetParam().file();
+  bool posed = false;
+  const RigFacts source = FactsOf(in, &posed);
+  EXPECT_TRUE(posed);
+  EXPECT_TRUE(Moves(source));
+
+  // The scene file keeps the pose and the bind poses, load after save
+  // giving the same bytes.
+  const std::string json = kWork + "/" + GetParam().name + "-posed.json";
+  const std::string saved = Convert(in, json);
+  const RigFacts fromJson = FactsOf(json);
+  ExpectSameRig(source, fromJson);
+  ExpectSamePoints(source.posed, fromJson.posed, source.size);
+  const std::string again = kWork + "/" + GetParam().name + "-posed-again.json";
+  EXPECT_EQ(Convert(json, again), saved);
+  EXPECT_EQ(Convert(again, json), saved);
+
+  // glTF keeps the node poses and the bind poses: it reads back posed.
+  const std::string glb = kWork + "/" + GetParam().name + "-posed.glb";
+  Convert(in, glb);
+  bool glbPosed = false;
+  const RigFacts fromGlb = FactsOf(glb, &glbPosed);
+  EXPECT_TRUE(glbPosed);
+  ExpectSameRig(source, fromGlb);
+  ExpectSamePoints(source.posed, fromGlb.posed, source.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PosedFile,
+    testing::Values(PosedCase{"small", PosedRigFile},
+                    PosedCase{"anim_test", [] { return kModels + "/X/anim_test.x"; }},
+                    PosedCase{"simple_skin",
+                              [] { return kModels + "/glTF2/simple_skin/simple_skin.gltf"; }}),
+    [](const testing::TestParamInfo<PosedCase>& info) { return std::string(info.param.name); });
+
+// Each skin joint's global pose, from the nodes of a glTF file, times its
+// inverse bind matrix: the identity when the skin stands at its bind pose.
+std::vector<Eigen::Matrix4d> JointsTimesInverseBinds(const std::string& path) {
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  EXPECT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, path)) << error;
+  std::vector<int> parent(model.nodes.size(), -1);
+  for (size_t n = 0; n < model.nodes.size(); ++n) {
+    for (int c : model.nodes[n].children) parent[c] = static_cast<int>(n);
+  }
+  std::function<Eigen::Affine3d(int)> global = [&](int n) {
+    const tinygltf::Node& node = model.nodes[n];
+    Eigen::Affine3d local = Eigen::Affine3d::Identity();
+    if (node.matrix.size() == 16) {
+      local.matrix() = Eigen::Map<const Eigen::Matrix4d>(node.matrix.data());
+    } else {
+      if (node.translation.size() == 3)
+        local.translate(
+            Eigen::Vector3d(node.translation[0], node.translation[1], node.translation[2]));
+      if (node.rotation.size() == 4)
+        local.rotate(Eigen::Quaterniond(node.rotation[3], node.rotation[0], node.rotation[1],
+                                        node.rotation[2]));
+      if (node.scale.size() == 3)
+        local.scale(Eigen::Vector3d(node.scale[0], node.scale[1], node.scale[2]));
+    }
+    return parent[n] < 0 ? local : global(parent[n]) * local;
+  };
+  std::vector<Eigen::Matrix4d> products;
+  for (const tinygltf::Skin& skin : model.skins) {
+    const tinygltf::Accessor& a = model.accessors[skin.inverseBindMatrices];
+    const tinygltf::BufferView& v = model.bufferViews[a.bufferView];
+    const float* data = reinterpret_cast<const float*>(model.buffers[v.buffer].data.data() +
+                                                       v.byteOffset + a.byteOffset);
+    for (size_t j = 0; j < skin.joints.size(); ++j) {
+      const Eigen::Matrix4d inverseBind =
+          Eigen::Map<const Eigen::Matrix4f>(data + 16 * j).cast<double>();
+      products.push_back(global(skin.joints[j]).matrix() * inverseBind);
+    }
+  }
+  return products;
+}
+
+TEST(PosedSplit, ComparesAtTheBindPoseAndWritesTheGltfThere) {
+  const std::string in = PosedRigFile(), out = kWork + "/posed-rig-split.glb";
+  const RigFacts source = FactsOf(in);
+  SplitOptions options;
+  options.scene = in;
+  options.selection.nodes.push_back("B");
+  options.out = out;
+  options.module = ORVANE_MODULE_PATH;
+  std::ostringstream report, errors;
+  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  const std::string text = report.str();
+  EXPECT_NE(text.find("rule posed file:"), std::string::npos) << text;
+  EXPECT_NE(text.find("NOTE: the rig stood away from its bind pose: "), std::string::npos) << text;
+  EXPECT_NE(text.find("compared with the scene put at its bind pose"), std::string::npos) << text;
+  // The NOTE lists the deformers the file poses, none that stands off its
+  // bind pose by the file's float32 rounding alone.
+  const size_t note = text.find("NOTE: the rig stood away");
+  const std::string line = text.substr(note, text.find('\n', note) - note);
+  const std::string turned = " away, turned ";
+  size_t listed = 0;
+  for (size_t at = line.find(turned); at != std::string::npos; at = line.find(turned, at + 1)) {
+    const size_t open = line.rfind('(', at);
+    ASSERT_NE(open, std::string::npos) << line;
+    const double away = std::stod(line.substr(open + 1, at - open - 1));
+    const double degrees = std::stod(line.substr(at + turned.size()));
+    EXPECT_TRUE(away > 1e-4 || degrees > 1e-3) << line;
+    ++listed;
+  }
+  EXPECT_GT(listed, 0u) << line;
+  EXPECT_NE(text.find("All checks passed"), std::string::npos) << text;
+  EXPECT_NE(text.find("(new)"), std::string::npos) << text;
+
+  // Every joint stands at its bind pose, as the inverse bind matrices say.
+  const std::vector<Eigen::Matrix4d> products = JointsTimesInverseBinds(out);
+  EXPECT_FALSE(products.empty());
+  for (const Eigen::Matrix4d& m : products) {
+    EXPECT_LT((m - Eigen::Matrix4d::Identity()).cwiseAbs().maxCoeff(), 1e-5) << m;
+  }
+  // It reads back unposed, the same rig at rest.
+  bool posed = true;
+  const RigFacts again = FactsOf(out, &posed);
+  EXPECT_FALSE(posed);
+  EXPECT_FALSE(Moves(again));
+  ExpectSameRig(source, again);
+}
+
+// ----------------------------------------------------------------------
+// Hostile rig files through the runner: each is refused with a message
+// that names its true cause, or converts and splits with one; nothing is
+// written when it is refused.
+
+namespace fs = std::filesystem;
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A small skinned rig as a .gltf whose one buffer is the file uri, with its
+// bytes: the glb's JSON chunk with the buffer's uri set, and its BIN chunk.
+std::pair<std::string, std::string> GltfWithBuffer(const std::string& uri) {
+  GltfRig rig;
+  rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 2, 0});
+  rig.SkinEachJoint();
+  const std::string glb = rig.Glb();
+  const uint32_t jsonSize = Little32(glb, 12);
+  nlohmann::json doc = nlohmann::json::parse(glb.substr(20, jsonSize));
+  const size_t bin = 20 + jsonSize;
+  doc["buffers"][0]["uri"] = uri;
+  return {doc.dump(), glb.substr(bin + 8, Little32(glb, bin))};
+}
+
+// A folder of its own for each test, emptied first; the limits put back.
+class HostileRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(kWork) / "hostile" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { Limits() = saved_; }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  struct Run {
+    int code;
+    std::string out, err;
+  };
+  static Run Split(const std::string& in, const std::string& out, const std::string& select,
+                   const char* module = ORVANE_MODULE_PATH) {
+    SplitOptions options;
+    options.scene = in;
+    options.out = out;
+    options.module = module;
+    if (!select.empty()) options.selection.nodes = {select};
+    std::ostringstream report, errors;
+    const int code = RunSplit(options, report, errors);
+    return {code, report.str(), errors.str()};
+  }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    fs::create_directories(fs::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  static Run Convert(const std::string& in, const std::string& out) {
+    ConvertOptions options;
+    options.in = in;
+    options.out = out;
+    std::ostringstream report, errors;
+    const int code = RunConvert(options, report, errors);
+    return {code, report.str(), errors.str()};
+  }
+
+  fs::path folder_;
+  RunnerLimits saved_ = Limits();
+};
+
+//   A
+//   └─ B ── Skin (the mesh's node, skinned to A, B, C and D)
+//      └─ C
+//         └─ D
+TEST_F(HostileRig, AGltfMeshUnderItsOwnJointIsMovedByItsJointsAlone) {
+  GltfRig rig;
+  rig.Add("D", rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 2, 0}),
+          {0, 3, 0});
+  rig.SkinEachJoint();
+  rig.meshParent = 1;
+  WriteFileAtomically(Path("under-joint.glb"), rig.Glb());
+  // glTF skins the mesh by its joints alone, whatever node holds it: the
+  // scene hangs it at the root, and the split changes nothing it shows.
+  Run clean = Split(Path("under-joint.glb"), Path("clean.glb"), "B");
+  EXPECT_EQ(clean.code, kExitOk) << clean.out << clean.err;
+  EXPECT_NE(clean.out.find("import check: Skin: largest move 0 "), std::string::npos) << clean.out;
+  // A split that then turns the new B by half a degree fails, naming it.
+  Run run = Split(Path("under-joint.glb"), Path("out.glb"), "B", ORVANE_TURN_MODULE_PATH);
+  EXPECT_EQ(run.code, kExitFailed) << run.out << run.err;
+  EXPECT_NE(run.out.find("FAIL: Skin: deformed points at rest: largest move"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("B (0 away, turned 0.5 degrees) stands elsewhere"), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(Path("out.glb")));
+}
+
+TEST_F(HostileRig, ADirectoryIsADirectory) {
+  fs::create_directory(Path("folder.fbx"));
+  Run run = Split(Path("folder.fbx"), Path("out.glb"), "");
+  EXPECT_EQ(run.code, kExitInput);
+  EXPECT_EQ(run.err, "orvane: " + Path("folder.fbx") + ": is a directory, not a file\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(Path("out.glb")));
+}
+
+TEST_F(HostileRig, FilesOutsideItsFolderOrNotRegularAreRefusedNamingTheReference) {
+  // The bytes a hostile rig would smuggle out as vertex data: a valid buffer.
+  const std::string secret = GltfWithBuffer("x").second;
+  Write("secret/notes.txt", secret);
+  Write("rig/sub/ok.bin", secret);
+  fs::create_symlink(fs::path("..") / "secret" / "notes.txt", Path("rig/link.bin"));
+  ASSERT_EQ(mkfifo(Path("rig/pipe.bin").c_str(), 0600), 0);
+  fs::create_directory(Path("rig/folder.bin"));
+  Write("rig/big.bin", secret + std::string(2 << 20, '\0'));
+  const std::string folder = fs::weakly_canonical(Path("rig")).string();
+  const std::string outside =
+      " outside the rig's folder (only files in " + folder + " and below are read)";
+  struct Case {
+    const char* rule;
+    std::string uri;
+    std::string message;  // after "orvane: RIG"
+  };
+  const std::vector<Case> cases = {
+      {"a climb out of the folder", "../secret/notes.txt",
+       " refers to \"../secret/notes.txt\"," + outside},
+      {"a link that leaves the folder", "link.bin", " refers to \"link.bin\"," + outside},
+      {"a FIFO, which would block the import", "pipe.bin",
+       " refers to \"pipe.bin\", which is not a regular file (a FIFO, a device...)"},
+      {"a directory", "folder.bin", " refers to \"folder.bin\", which is a directory, not a file"},
+      {"a file past the size limit", "big.bin",
+       " refers to \"big.bin\", which is 3 MB, past the limit of 1 MB for a file (--file-size or "
+       "ORVANE_FILE_SIZE raises it)"},
+  };
+  Limits().fileMegabytes = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string rig = Path("rig/rig.gltf");
+    Write("rig/rig.gltf", GltfWithBuffer(c.uri).first);
+    Run run = Convert(rig, Path("out.json"));
+    EXPECT_EQ(run.code, kExitInput);
+    EXPECT_EQ(run.err, "orvane: " + rig + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(Path("out.json")));
+  }
+  // A buffer missing in the folder is named too.
+  Write("rig/rig.gltf", GltfWithBuffer("missing.bin").first);
+  Run run = Convert(Path("rig/rig.gltf"), Path("out.json"));
+  EXPECT_EQ(run.code, kExitInput);
+  EXPECT_NE(run.err.find("refers to \"missing.bin\", which does not exist"), std::string::npos)
+      << run.err;
+  // A buffer in a folder below the rig's is read.
+  Write("rig/rig.gltf", GltfWithBuffer("sub/ok.bin").first);
+  run = Convert(Path("rig/rig.gltf"), Path("out.json"));
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+}
+
+// A star of 15,000 joints, each with points of its own: a glTF of a few MB
+// whose dense envelope weights would take 5 GB a copy.
+TEST_F(HostileRig, AnEnvelopePastTheMemoryBudgetIsRefusedWithItsFigures) {
+  GltfRig rig;
+  const int root = rig.Add("Root", -1, {0, 0, 0});
+  for (int j = 0; j < 15000; ++j) {
+    rig.Add("J" + std::to_string(j), root, {std::cos(j * 0.01), std::sin(j * 0.01), j * 1e-3});
+  }
+  rig.SkinEachJoint();
+  WriteFileAtomically(Path("star.glb"), rig.Glb());
+  Run run = Convert(Path("star.glb"), Path("out.json"));
+  EXPECT_EQ(run.code, kExitInput);
+  EXPECT_EQ(run.err,
+            "orvane: " + Path("star.glb") +
+                ": mesh \"Skin\": the envelope weights would take 5150.5 MB (45003 points x "
+                "15001 deformers x 8 bytes), and the scene's 30903.2 MB in the 6 copies a "
+                "run holds, past the budget of 4096 MB (--envelope-memory or "
+                "ORVANE_ENVELOPE_MEMORY raises it)\n");
+  EXPECT_FALSE(fs::exists(Path("out.json")));
+}
+
+// N0
+// └─ N1
+//    └─ ... 12,000 nulls in a line
+//       └─ A ── B ── C (the skinned skeleton)
+TEST_F(HostileRig, AHierarchyDeeperThanAnyStackIsReadAndWritten) {
+  GltfRig rig;
+  int parent = -1;
+  for (int i = 0; i < 12000; ++i) parent = rig.Add("N" + std::to_string(i), parent, {0, 0.001, 0});
+  const int a = rig.Add("A", parent, {0, 0, 0}), b = rig.Add("B", a, {0, 1, 0});
+  rig.joints = {a, b, rig.Add("C", b, {0, 2, 0})};
+  rig.SkinEachJoint();
+  WriteFileAtomically(Path("deep.glb"), rig.Glb());
+  Run run = Convert(Path("deep.glb"), Path("deep.json"));
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  run = Convert(Path("deep.json"), Path("deep-again.glb"));
+  EXPECT_EQ(run.code, kExitOk) << run.err;
 }
 
 }  // namespace

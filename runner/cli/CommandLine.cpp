@@ -21,6 +21,19 @@ constexpr const char* kForceHelp =
     "Allow OUT to be the input file itself or a read-only file, and write a file of several "
     "hard links in place.";
 
+// An output path given as an empty string (an unset variable in a script)
+// names no file: it is refused rather than taken for no output at all.
+const CLI::Validator kNamesFile(
+    [](const std::string& path) {
+      return path.empty() ? std::string("an empty path names no file") : std::string();
+    },
+    "PATH");
+
+// The largest value a limit takes: megabytes up to 2^32 (4 PB) and seconds
+// up to a year, so that a limit in bytes never overflows.
+constexpr size_t kMostMegabytes = size_t{1} << 32;
+constexpr unsigned kMostSeconds = 366u * 24 * 3600;
+
 // The limits a file may make a run spend (RunnerLimits), each an option
 // and an environment variable of its own.
 void AddLimits(CLI::App* command) {
@@ -29,26 +42,26 @@ void AddLimits(CLI::App* command) {
       ->add_option("--import-seconds", limits.importSeconds,
                    "Seconds the import of a rig file may take.")
       ->envname("ORVANE_IMPORT_SECONDS")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1u, kMostSeconds))
       ->capture_default_str();
   command
       ->add_option("--import-memory", limits.importMegabytes,
                    "Megabytes of memory the import of a rig file may take.")
       ->envname("ORVANE_IMPORT_MEMORY")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(size_t{1}, kMostMegabytes))
       ->capture_default_str();
   command
       ->add_option("--file-size", limits.fileMegabytes,
                    "Megabytes each file of a rig (the file, its buffers, its images) may have.")
       ->envname("ORVANE_FILE_SIZE")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(size_t{1}, kMostMegabytes))
       ->capture_default_str();
   command
       ->add_option("--envelope-memory", limits.envelopeMegabytes,
                    "Megabytes the dense envelope weights of a scene may take, every copy a run "
                    "holds counted.")
       ->envname("ORVANE_ENVELOPE_MEMORY")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(size_t{1}, kMostMegabytes))
       ->capture_default_str();
 }
 
@@ -72,11 +85,14 @@ CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
                "Select the object of this full name as a branch (its descendants).", "NAME");
   addSelection("--vertices", split.selection.vertices,
                "Select points of a mesh (sets the \"Vertex\" filter).", "MESH:I,J,...");
-  command->add_option("-o,--out", split.out,
-                      "Write the resulting scene here (only when every check passed): " +
-                          WrittenFormatsText() + ".");
+  command
+      ->add_option("-o,--out", split.out,
+                   "Write the resulting scene here (only when every check passed): " +
+                       WrittenFormatsText() + ".")
+      ->check(kNamesFile);
   command->add_flag("--trace", split.trace, "Print the host's journal of calls.");
-  command->add_option("--svg", split.svg, "Draw before and after into this SVG file.");
+  command->add_option("--svg", split.svg, "Draw before and after into this SVG file.")
+      ->check(kNamesFile);
   command->add_flag("--force", split.force, kForceHelp);
   // What the report decides and writes.
   command->add_flag("--strict", split.strict,
@@ -84,11 +100,15 @@ CLI::App* AddSplit(CLI::App& app, SplitOptions& split) {
   command->add_flag("--keep", split.keep, "Write OUT even when a check failed (exit 1).");
   command->add_flag("--normalize", split.normalize,
                     "Rescale weight rows that do not sum to 100 on load.");
-  command->add_option("--report-json", split.reportJson,
-                      "Also write the report as JSON (docs/report-format.md).");
-  command->add_option("--html", split.html,
-                      "Write a page that shows before and after, posed and playing, in a browser "
-                      "(one self-contained HTML file).");
+  command
+      ->add_option("--report-json", split.reportJson,
+                   "Also write the report as JSON (docs/report-format.md).")
+      ->check(kNamesFile);
+  command
+      ->add_option("--html", split.html,
+                   "Write a page that shows before and after, posed and playing, in a browser "
+                   "(one self-contained HTML file).")
+      ->check(kNamesFile);
   command
       ->add_option("--module", split.module,
                    "The Orvane module to load (default: the one built with this runner).")
@@ -102,10 +122,13 @@ CLI::App* AddShow(CLI::App& app, ShowOptions& show) {
   CLI::App* command = app.add_subcommand("show", "Print the tree of " + ReadFormatsText() + ".");
   command->add_option("SCENE", show.scene, "The scene or rig file.")->required();
   command->add_flag("--outline", show.outline, "Names and kinds only, no numbers.");
-  command->add_option("-o,--out", show.out, "Also write the scene back out, as `split` saves it.");
+  command->add_option("-o,--out", show.out, "Also write the scene back out, as `split` saves it.")
+      ->check(kNamesFile);
   command->add_flag("--force", show.force, kForceHelp);
-  command->add_option("--html", show.html,
-                      "Write a page that shows the rig, posed and playing, in a browser.");
+  command
+      ->add_option("--html", show.html,
+                   "Write a page that shows the rig, posed and playing, in a browser.")
+      ->check(kNamesFile);
   AddLimits(command);
   return command;
 }
@@ -116,7 +139,8 @@ CLI::App* AddConvert(CLI::App& app, ConvertOptions& convert) {
                      WrittenFormatsText() + ".");
   command->add_option("IN", convert.in, "The scene or rig file.")->required();
   command->add_option("OUT", convert.out, "The file to write; its extension picks the format.")
-      ->required();
+      ->required()
+      ->check(kNamesFile);
   command->add_flag("--force", convert.force, kForceHelp);
   AddLimits(command);
   return command;
@@ -131,7 +155,8 @@ CLI::App* AddDemo(CLI::App& app, DemoOptions& demo) {
       ->add_option("NAME", demo.name,
                    "The built-in scene (" + names + "; the first is the demo `split` runs).")
       ->capture_default_str();
-  command->add_option("-o,--out", demo.out, "Write the scene here instead of printing it.");
+  command->add_option("-o,--out", demo.out, "Write the scene here instead of printing it.")
+      ->check(kNamesFile);
   return command;
 }
 

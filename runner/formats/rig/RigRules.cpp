@@ -57,6 +57,10 @@ struct Node {
   std::string rootObject;          // startsChain: the full name of its chain's root
 };
 
+// A joint whose smallest scale is at most this fraction of its largest is
+// flattened.
+constexpr double kFlattened = 1e-12;
+
 class RigRules {
  public:
   explicit RigRules(const RawRig& raw) : raw_(raw) { report_.source = raw.source; }
@@ -285,6 +289,19 @@ class RigRules {
       if (!n.joint || n.parent < 0 || !nodes_[n.parent].joint) continue;
       const PoseValue parent = nodes_[n.parent].sceneGlobal;
       CheckScale(n.raw->name, (parent.inverse(Eigen::Affine) * n.sceneGlobal).linear());
+    }
+    // A posed file's joints stand by their file poses: a joint the file
+    // pose flattens (a scale of 0 along an axis) leaves its chain no frame.
+    for (const Node& n : nodes_) {
+      if (!posed_ || !n.joint) continue;
+      Eigen::JacobiSVD<Eigen::Matrix3d> svd(n.fileGlobal.linear());
+      const Eigen::Vector3d s = svd.singularValues();
+      if (!(s.minCoeff() > kFlattened * s.maxCoeff())) {
+        Refuse("joint " + Quote(n.raw->name) +
+               ": the file pose flattens it (its scales there are " + std::to_string(s[0]) + ", " +
+               std::to_string(s[1]) + ", " + std::to_string(s[2]) +
+               "); a chain's joints need a scale above 0 along every axis");
+      }
     }
     // A bone of no node becomes a null at its bind pose under the scene root,
     // and a joint of the glTF file written from the scene: the same rule.

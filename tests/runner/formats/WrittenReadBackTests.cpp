@@ -82,11 +82,6 @@ TEST(WrittenReadBack, AFilePoseConvertsAndReadsBackTheSameOrIsRefusedBeforeWriti
          r.nodes[2].translation = {0, 0, 0};
        },
        ""},
-      {"scale of 0",
-       [](GltfRig& r) {
-         r.nodes[1].scale = {0, 0, 0};
-       },
-       "object \"root\": zero-length bone: joints 1 and 2 are at the same place"},
       {"scale of 1e20",
        [](GltfRig& r) {
          r.nodes[1].scale = {1e20, 1e20, 1e20};
@@ -142,6 +137,33 @@ TEST(WrittenReadBack, AFilePoseConvertsAndReadsBackTheSameOrIsRefusedBeforeWriti
       run = Convert(json, work / "from-json.glb");
       ASSERT_EQ(run.code, kExitOk) << run.err;
       EXPECT_LE(LargestMove(work / "posed.glb", work / "from-json.glb"), 1e-5);
+    }
+  }
+}
+
+// A -- B -- C whose file pose flattens A or B (a scale of 0 along every
+// axis or one): refused when read, naming the joint, and nothing written.
+TEST(WrittenReadBack, AJointTheFilePoseFlattensIsRefusedOnReading) {
+  const fs::path work = fs::path(ORVANE_RIG_WORK) / "read-back" / "flattened";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const Eigen::Vector3d& scale : {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 1)}) {
+    for (int joint : {0, 1}) {
+      GltfRig rig;
+      rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+      rig.SkinEachJoint();
+      for (int j : rig.joints) rig.bindOverride.push_back({j, rig.Global(j)});
+      rig.nodes[joint].scale = scale;
+      WriteFileAtomically((work / "posed.glb").string(), rig.Glb());
+      for (const char* out : {"out.glb", "out.json"}) {
+        const Outcome run = Convert(work / "posed.glb", work / out);
+        EXPECT_EQ(run.code, kExitInput) << out;
+        EXPECT_NE(
+            run.err.find("joint \"" + rig.nodes[joint].name + "\": the file pose flattens it"),
+            std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(work / out));
+      }
     }
   }
 }

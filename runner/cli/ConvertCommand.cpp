@@ -14,6 +14,7 @@ int RunConvert(const ConvertOptions& options, std::ostream& terminal, std::ostre
   return RunCaught(err, [&] {
     CheckCopyOutput(options.in, options.out, options.force);
     const SceneRecord source = LoadSceneFile(options.in, out);
+    CheckOutputHolds(options.out, source, options.in);
     WriteFileAtomically(options.out, FormatSceneOutput(options.out, source, source.clips),
                         options.force);
     out << "Wrote " << options.out << ".\n";

@@ -27,7 +27,7 @@ constexpr char kPageNeedsGltf[] = "--html: ";
 
 void CheckPageHolds(const SceneRecord& record, const std::string& source) {
   try {
-    CheckGltfLimits(record, source);
+    CheckGltfSkinLimits(record, source);
   } catch (const InputError& e) {
     throw InputError(kPageNeedsGltf + std::string(e.what()));
   }

@@ -19,7 +19,7 @@ namespace orvane::runner {
 void CheckPageOutput(const std::string& html, std::initializer_list<const std::string*> others);
 
 // Throws InputError ("--html: ...") when the glTF writer
-// cannot hold record (CheckGltfLimits), so that a run can refuse the page
+// cannot hold record's skins (CheckGltfSkinLimits), so that a run can refuse the page
 // before it starts; source names the record.
 void CheckPageHolds(const SceneRecord& record, const std::string& source);
 

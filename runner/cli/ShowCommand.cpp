@@ -20,6 +20,7 @@ int RunShow(const ShowOptions& options, std::ostream& terminal, std::ostream& er
     if (!options.out.empty()) CheckCopyOutput(options.scene, options.out, options.force);
     if (!options.html.empty()) CheckPageOutput(options.html, {&options.scene, &options.out});
     const SceneRecord source = LoadSceneFile(options.scene, out);
+    if (!options.out.empty()) CheckOutputHolds(options.out, source, options.scene);
     out << RenderTree(!options.outline) << DescribeClips(source.clips);
     // The page is made first: a scene it cannot show leaves out unwritten.
     std::string page;

@@ -1,20 +1,111 @@
 #include "runner/formats/gltf/GltfLimits.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "runner/common/InputError.h"
+#include "runner/common/MessageText.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {
 
-void CheckGltfLimits(const SceneRecord& record, const std::string& source) {
+namespace {
+
+std::string Number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// The first of mesh's envelope weights glTF cannot hold (its weights are
+// from 0), as the rest of a message; empty when there is none.
+std::string NegativeWeight(const MeshRecord& mesh) {
+  for (const EnvelopeRecord& envelope : mesh.envelopes) {
+    const size_t count = envelope.deformers.size();
+    for (size_t i = 0; i < envelope.weights.size(); ++i) {
+      if (envelope.weights[i] >= 0.0) continue;
+      return "point " + std::to_string(i / count) + " has the weight " +
+             Number(envelope.weights[i]) + " for " + Quote(envelope.deformers[i % count]) +
+             ", and glTF's weights are from 0";
+    }
+  }
+  return {};
+}
+
+// The first colour glTF cannot hold (its colours are from 0 to 1).
+std::string ColorOutOfRange(const MeshAttributesRecord& attributes) {
+  for (const ColorSetRecord& set : attributes.colorSets) {
+    for (size_t p = 0; p < set.values.size(); ++p) {
+      for (int c = 0; c < 4; ++c) {
+        const double value = set.values[p][c];
+        if (value >= 0.0 && value <= 1.0) continue;
+        return "colour set " + Quote(set.name) + ", point " + std::to_string(p) + " has " +
+               Number(value) + ", and glTF's colours are from 0 to 1";
+      }
+    }
+  }
+  return {};
+}
+
+// The first texture of a material on mesh that reads a UV set the mesh
+// lacks: glTF's texture reads the primitive's own TEXCOORD_n.
+std::string MissingUvSet(const MeshRecord& mesh, const std::vector<MaterialRecord>& materials) {
+  const MeshAttributesRecord& a = mesh.attributes;
+  std::vector<bool> seen(materials.size(), false);
+  for (long m : a.faceMaterials) {
+    if (m < 0 || static_cast<size_t>(m) >= materials.size() || seen[m]) continue;
+    seen[m] = true;
+    const MaterialRecord& material = materials[m];
+    const std::pair<const char*, const std::optional<TextureUseRecord>*> textures[] = {
+        {"baseColorTexture", &material.baseColorTexture},
+        {"metallicRoughnessTexture", &material.metallicRoughnessTexture},
+        {"normalTexture", &material.normalTexture},
+        {"occlusionTexture", &material.occlusionTexture},
+        {"emissiveTexture", &material.emissiveTexture}};
+    for (const auto& [key, use] : textures) {
+      if (!*use) continue;
+      const TextureUseRecord& texture = **use;
+      const long set = texture.transform && texture.transform->uvSet >= 0 ? texture.transform->uvSet
+                                                                          : texture.uvSet;
+      if (set >= 0 && static_cast<size_t>(set) < a.uvSets.size()) continue;
+      return "material " + Quote(material.name) + "'s " + key + " reads UV set " +
+             std::to_string(set) + ", and the mesh has " + std::to_string(a.uvSets.size());
+    }
+  }
+  return {};
+}
+
+// The checks of both, the mesh attributes' only with attributes.
+void CheckMeshes(const SceneRecord& record, const std::string& source, bool attributes) {
   const SceneNames names = ResolveNames(record, source);
   for (size_t i = 0; i < record.objects.size(); ++i) {
     const ObjectRecord& object = record.objects[i];
-    if (object.kind != ObjectKind::kMesh || object.mesh.envelopes.size() <= 1) continue;
-    throw InputError("cannot save " + names.fullName[i] +
-                     " as glTF: a glTF mesh holds one skin, and this mesh has " +
-                     std::to_string(object.mesh.envelopes.size()) +
-                     " envelopes that deform it one after the other (write .json to keep them)");
+    if (object.kind != ObjectKind::kMesh) continue;
+    const MeshRecord& mesh = object.mesh;
+    const std::string cannot = "cannot save " + names.fullName[i] + " as glTF: ";
+    if (mesh.envelopes.size() > 1) {
+      throw InputError(cannot + "a glTF mesh holds one skin, and this mesh has " +
+                       std::to_string(mesh.envelopes.size()) +
+                       " envelopes that deform it one after the other (write .json to keep them)");
+    }
+    std::string why = NegativeWeight(mesh);
+    if (attributes && why.empty()) why = ColorOutOfRange(mesh.attributes);
+    if (attributes && why.empty()) why = MissingUvSet(mesh, record.content.materials);
+    if (attributes && why.empty() && !mesh.attributes.tangents.empty() &&
+        mesh.attributes.normals.empty())
+      why = "it has tangents but no normals, and glTF ignores tangents without normals";
+    if (!why.empty()) throw InputError(cannot + why + " (write .json to keep it)");
   }
+}
+
+}  // namespace
+
+void CheckGltfSkinLimits(const SceneRecord& record, const std::string& source) {
+  CheckMeshes(record, source, false);
+}
+
+void CheckGltfLimits(const SceneRecord& record, const std::string& source) {
+  CheckMeshes(record, source, true);
 }
 
 }  // namespace orvane::runner

@@ -208,9 +208,12 @@ int RunSplit(const SplitOptions& options, std::ostream& terminal, std::ostream& 
                                      input.import ? kFloat32MoveTolerance : kMoveTolerance);
     report.result.clipFindings = ClipFindings(report.result.clips);
     DecideVerdict(report.result, report.commandSucceeded, options.strict);
-    bool importPassed = true;
-    for (const ImportMeshResult& m : imported) importPassed = importPassed && !m.failed;
-    const bool passed = report.result.passed && importPassed;
+    // A mesh the built scene does not deform as the file does is a failed
+    // check, and the verdict counts it.
+    size_t importFailures = 0;
+    for (const ImportMeshResult& m : imported) importFailures += m.failed ? 1 : 0;
+    report.result.failedChecks += importFailures;
+    const bool passed = report.result.passed && importFailures == 0;
     WriteReportText(out, report.result);
     WriteVerdictText(out, report.result);
     report.exitCode = passed ? kExitOk : kExitFailed;

@@ -20,6 +20,11 @@ constexpr double kOnOrigin = 1e-7;
 // kStraySamples in all per target.
 constexpr size_t kStrayPerInterval = 9;
 constexpr size_t kStraySamples = 200000;
+// A sampled spline is halved until its straight pieces come this close
+// (a fraction of the hierarchy's size, what a float32 file's points are judged by), at most
+// kRefineDepth times per interval between keys.
+constexpr double kRefined = 1e-6;
+constexpr int kRefineDepth = 12;
 
 // A pose as uniform scale times rotation plus translation, when it is one.
 struct Similarity {
@@ -210,17 +215,76 @@ class Rekeyer {
     return true;
   }
 
+  // A spline's motion between its keys is no straight line: times are
+  // added between two (by halving, at most kRefineDepth times) until the
+  // linear blend of the poses at both ends is within kRefined of the exact
+  // pose at a quarter, half and three quarters of the way, as a fraction of
+  // the hierarchy's size, and no more than kMaxClipKeys / 4 times in all.
+  // Linear in the times it returns.
+  template <typename Exact>
+  std::vector<double> Refined(const std::vector<double>& times, const Exact& exact) const {
+    auto blend = [](const PoseParts& a, const PoseParts& b, double s) {
+      PoseParts m;
+      m.translation = (1.0 - s) * a.translation + s * b.translation;
+      Eigen::Quaterniond qb = b.rotation;
+      if (a.rotation.dot(qb) < 0.0) qb.coeffs() *= -1.0;
+      m.rotation = a.rotation.slerp(s, qb);
+      m.scale = (1.0 - s) * a.scale + s * b.scale;
+      return JoinPose(m);
+    };
+    std::vector<double> out;
+    struct Span {
+      double a, b;
+      int depth;
+    };
+    for (size_t k = 0; k + 1 < times.size(); ++k) {
+      out.push_back(times[k]);
+      std::vector<Span> open = {{times[k], times[k + 1], 0}};
+      std::vector<double> added;
+      while (!open.empty() && out.size() + added.size() < kMaxClipKeys / 4) {
+        const Span span = open.back();
+        open.pop_back();
+        const double mid = 0.5 * (span.a + span.b);
+        if (!(mid > span.a && mid < span.b) ||
+            static_cast<float>(mid) == static_cast<float>(span.a) ||
+            static_cast<float>(mid) == static_cast<float>(span.b)) {
+          continue;  // float32 times hold no key between
+        }
+        // At a quarter, half and three quarters: a spline that eases in
+        // and out meets the straight line halfway.
+        const PoseParts ends[2] = {SplitPose(exact(span.a)), SplitPose(exact(span.b))};
+        double d = 0.0;
+        for (double f : {0.25, 0.5, 0.75}) {
+          const PoseValue at = exact(span.a + f * (span.b - span.a));
+          const PoseValue line = blend(ends[0], ends[1], f);
+          const Eigen::Matrix<double, 3, 4> gap = at.matrix().topRows(3) - line.matrix().topRows(3);
+          d = std::max(d, gap.cwiseAbs().maxCoeff());
+        }
+        if (d <= kRefined * size_ || span.depth >= kRefineDepth) continue;
+        added.push_back(mid);
+        open.push_back({mid, span.b, span.depth + 1});
+        open.push_back({span.a, mid, span.depth + 1});
+      }
+      std::sort(added.begin(), added.end());
+      out.insert(out.end(), added.begin(), added.end());
+    }
+    if (!times.empty()) out.push_back(times.back());
+    return out;
+  }
+
   void Bake(const MotionTarget& target, const std::vector<int>& pathP,
             const std::vector<int>& pathT, const PoseValue& parentOffset) {
     std::vector<double> times;
-    bool allStep = true;
+    bool allStep = true, cubic = false;
     for (const std::vector<int>* path : {&pathP, &pathT}) {
       for (int n : *path) {
         for (int slot : on_[n]) {
           if (slot < 0) continue;
           const ChannelRecord& c = clip_.channels[slot];
           times.insert(times.end(), c.times.begin(), c.times.end());
-          allStep = allStep && c.interpolation == ClipInterpolation::kStep;
+          // One key holds its value whatever the interpolation.
+          allStep = allStep && (c.interpolation == ClipInterpolation::kStep || c.times.size() < 2);
+          cubic = cubic || c.interpolation == ClipInterpolation::kCubicSpline;
         }
       }
     }
@@ -253,6 +317,7 @@ class Rekeyer {
                        Product(pathP, 0, pathP.size(), t, false).inverse(Eigen::Affine) *
                        Product(pathT, 0, pathT.size(), t, false) * target.offset);
     };
+    if (cubic) times = Refined(times, exact);
     ChannelRecord channels[3];
     for (int p = 0; p < 3; ++p) {
       channels[p].target = target.name;

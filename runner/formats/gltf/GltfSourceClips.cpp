@@ -195,6 +195,14 @@ std::vector<double> OwnValue(const tinygltf::Node& node, ClipProperty property) 
 // import builds holds its nodes at the bind pose, not at the file's.
 void HoldUnkeyed(const tinygltf::Model& model, const tinygltf::Animation& animation,
                  RawClip& clip) {
+  // The hold is keyed where the clip starts, which it must not move.
+  double start = 0.0;
+  bool first = true;
+  for (const ChannelRecord& channel : clip.channels) {
+    if (channel.times.empty()) continue;
+    start = first ? channel.times.front() : std::min(start, channel.times.front());
+    first = false;
+  }
   std::map<std::string, std::pair<int, unsigned>> keyed;  // node: index, properties keyed
   for (const ChannelRecord& channel : clip.channels)
     keyed[channel.target].second |= 1u << int(channel.property);
@@ -212,7 +220,7 @@ void HoldUnkeyed(const tinygltf::Model& model, const tinygltf::Animation& animat
       ChannelRecord hold;
       hold.target = name;
       hold.property = property;
-      hold.times = {0.0};
+      hold.times = {start};
       hold.values = OwnValue(model.nodes[size_t(node.first)], property);
       clip.channels.push_back(std::move(hold));
     }

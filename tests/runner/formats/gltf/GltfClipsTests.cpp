@@ -103,7 +103,8 @@ struct ClipCase {
   std::function<GltfRig()> rig;
   std::vector<Keys> keys;
   const char* select;
-  bool sampled = false;  // the clip moves a new parent path: sampled, its stray reported
+  bool sampled = false;           // the clip moves a new parent path: sampled, its stray reported
+  double sampledTolerance = 0.2;  // how far a sampled clip may stray between keys
 };
 
 void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
@@ -166,6 +167,27 @@ const ClipCase kCases[] = {
      {{"L", "rotation", "LINEAR", {0, 1}, Join({Turn(0, kZ), Turn(60, kZ)})}},
      "B",
      true},
+    // The same link turning on a spline that eases in and out (no tangent
+    // at either key, so that it meets the straight line halfway): what hangs
+    // below is sampled finely enough to follow the spline.
+    {"cubic_zero_length_link",
+     ZeroLengthLink,
+     {{"L",
+       "rotation",
+       "CUBICSPLINE",
+       {0, 1, 2},
+       Join({{0, 0, 0, 0},
+             Turn(0, kZ),
+             {0, 0, 0, 0},
+             {0, 0, 0, 0},
+             Turn(70, kZ),
+             {0, 0, 0, 0},
+             {0, 0, 0, 0},
+             Turn(-20, kZ),
+             {0, 0, 0, 0}})}},
+     "B",
+     true,
+     2e-5},
 };
 
 class AnimatedRig : public testing::TestWithParam<ClipCase> {};
@@ -219,7 +241,7 @@ TEST_P(AnimatedRig, SplitKeepsEveryJointsMotionAndTheSkinAtEveryKeyAndBetween) {
   }
   // Float32 files: the skeleton is about 3 units tall.
   // A sampled clip strays between keys by what the import report says.
-  const double tolerance = c.sampled ? 0.2 : 2e-5;
+  const double tolerance = c.sampled ? c.sampledTolerance : 2e-5;
   EXPECT_LE(worstJoint, tolerance) << text;
   EXPECT_LE(worstPoint, tolerance) << text;
   if (!c.sampled) {
@@ -435,7 +457,7 @@ TEST_P(AnimatedRigConverted, KeepsEachChannelsInterpolationAndTheFilesMotion) {
   // A clip that moves a new parent path is sampled, and strays between
   // keys by what the import report says.
   if (c.sampled) {
-    ExpectSameMotion(in, out, 0.2);
+    ExpectSameMotion(in, out, c.sampledTolerance);
     return;
   }
   for (const Keys& k : c.keys) {

@@ -141,6 +141,9 @@ CRef ApplyEnvelope(const CRef& mesh, const std::vector<CRef>& deformers,
                    const std::vector<double>& weights = {});
 std::vector<CRef> Deformers(const CRef& envelope);
 std::vector<double> Weights(const CRef& envelope);
+// The same weights without a copy: the host's own array, valid until the
+// envelope or the scene changes (for a reader that keeps only part of them).
+const std::vector<double>& HeldWeights(const CRef& envelope);
 Pose BindPose(const CRef& envelope, size_t deformer);
 // The mesh's global pose when the envelope was applied.
 Pose MeshBindPose(const CRef& envelope);

@@ -287,6 +287,9 @@ std::vector<CRef> Deformers(const CRef& envelope) {
 std::vector<double> Weights(const CRef& envelope) {
   return Current().Weights(*NeedEnvelope(envelope, "Weights").envelope);
 }
+const std::vector<double>& HeldWeights(const CRef& envelope) {
+  return Current().Weights(*NeedEnvelope(envelope, "HeldWeights").envelope);
+}
 Pose BindPose(const CRef& envelope, size_t deformer) {
   auto& e = *NeedEnvelope(envelope, "BindPose").envelope;
   if (deformer >= e.bindPoses.size())

@@ -76,7 +76,7 @@ SceneCapture Capture() {
                                                              : std::string());
           e.deformerStates.push_back(CaptureDeformer(d));
         }
-        e.weights = CapturedWeights(host::Weights(envelope), e.deformers.size());
+        e.weights = CapturedWeights(host::HeldWeights(envelope), e.deformers.size());
       }
       m.rest = host::DeformedPoints(ref);
       std::vector<Eigen::Vector3d> deformersAt;

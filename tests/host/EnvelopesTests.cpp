@@ -140,6 +140,7 @@ TEST_F(EnvelopeTest, FirstWeightsAreThoseOfTheApplicationWhenFirstReadLater) {
 
     EXPECT_EQ(Values(envelope.GetWeights().GetArray()), c.expected);
     EXPECT_EQ(host::Weights(CRefOf(envelope)), c.expected);
+    EXPECT_EQ(host::HeldWeights(CRefOf(envelope)), c.expected);
     EXPECT_EQ(Values(envelope.GetWeights(0.0).GetArray()), c.expected);
   }
 }

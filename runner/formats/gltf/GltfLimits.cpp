@@ -5,6 +5,7 @@
 
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
+#include "runner/record/NameCheck.h"
 #include "runner/record/SceneNames.h"
 
 namespace orvane::runner {
@@ -27,6 +28,27 @@ std::string NegativeWeight(const MeshRecord& mesh) {
       return "point " + std::to_string(i / count) + " has the weight " +
              Number(envelope.weights[i]) + " for " + Quote(envelope.deformers[i % count]) +
              ", and glTF's weights are from 0";
+    }
+  }
+  return {};
+}
+
+// The first of mesh's deformers that the writer gives no joint node: the
+// scene root, or a skinned mesh (itself or another), which stands on a
+// root node of its own outside every skeleton.
+std::string NodelessDeformer(const MeshRecord& mesh, const SceneRecord& record,
+                             const SceneNames& names) {
+  for (const EnvelopeRecord& envelope : mesh.envelopes) {
+    for (const std::string& deformer : envelope.deformers) {
+      if (deformer == kSceneRootName) {
+        return "its deformer " + Quote(deformer) + " is the scene root, which is no joint";
+      }
+      auto it = names.declared.find(deformer);
+      if (it == names.declared.end()) continue;
+      const ObjectRecord& owner = record.objects[it->second.object];
+      if (owner.kind != ObjectKind::kMesh || owner.mesh.envelopes.empty()) continue;
+      return "its deformer " + Quote(deformer) +
+             " is a skinned mesh, which glTF stands on a node of its own outside the skeleton";
     }
   }
   return {};
@@ -88,7 +110,8 @@ void CheckMeshes(const SceneRecord& record, const std::string& source, bool attr
                        std::to_string(mesh.envelopes.size()) +
                        " envelopes that deform it one after the other (write .json to keep them)");
     }
-    std::string why = NegativeWeight(mesh);
+    std::string why = NodelessDeformer(mesh, record, names);
+    if (why.empty()) why = NegativeWeight(mesh);
     if (attributes && why.empty()) why = ColorOutOfRange(mesh.attributes);
     if (attributes && why.empty()) why = MissingUvSet(mesh, record.content.materials);
     if (attributes && why.empty() && !mesh.attributes.tangents.empty() &&

@@ -10,7 +10,8 @@ namespace orvane::runner {
 // Throws InputError "cannot save <full name> as glTF: ..." for the first
 // mesh, in the record's order, that glTF cannot hold: a mesh of more than
 // one envelope (a glTF mesh holds one skin, and envelopes that deform one
-// after the other are no single skin), a negative weight (glTF's are from
+// after the other are no single skin), a deformer that is the scene root
+// or a skinned mesh (no joint node stands for it), a negative weight (glTF's are from
 // 0), a colour outside 0 to 1, a texture of one of its materials that reads
 // a UV set the mesh lacks, or tangents without normals (which glTF
 // ignores). The message names the point, set or material. source names the

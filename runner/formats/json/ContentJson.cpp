@@ -255,6 +255,19 @@ MeshAttributesRecord ReadMeshAttributesJson(const Json& value, size_t points, si
   return a;
 }
 
+void CheckFaceMaterialsJson(const SceneRecord& record, const std::string& source) {
+  const size_t materials = record.content.materials.size();
+  for (const ObjectRecord& object : record.objects) {
+    const std::vector<long>& faces = object.mesh.attributes.faceMaterials;
+    for (size_t f = 0; f < faces.size(); ++f) {
+      if (faces[f] < 0 || static_cast<size_t>(faces[f]) < materials) continue;
+      Fail(ObjectWhere(source, object.name),
+           "\"faceMaterials\" entry " + std::to_string(f) + " is " + std::to_string(faces[f]) +
+               ", but the content has " + std::to_string(materials) + " materials");
+    }
+  }
+}
+
 Json WriteContentJson(const SceneContentRecord& c) {
   Json value = Json::object();
   if (!c.images.empty()) {

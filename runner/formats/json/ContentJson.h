@@ -20,6 +20,11 @@ Json WriteMeshAttributesJson(const MeshAttributesRecord& attributes);
 MeshAttributesRecord ReadMeshAttributesJson(const Json& value, size_t points, size_t polygons,
                                             const std::string& where);
 
+// Throws InputError (the object, as ObjectWhere(source, name) says it)
+// for the first mesh of record whose "faceMaterials" name a material past
+// the document's content. Linear in the polygons.
+void CheckFaceMaterialsJson(const SceneRecord& record, const std::string& source);
+
 // The document's "content" value: materials, images (their bytes in
 // base64), cameras, lights and a glTF source's kept values, only the keys
 // of what it holds.

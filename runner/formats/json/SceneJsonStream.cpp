@@ -106,6 +106,7 @@ class SceneStream : public JsonStreamHooks {
     if (const Json* content = Member(doc, "content")) {
       record_.content = ReadContentJson(*content, source_);
     }
+    CheckFaceMaterialsJson(record_, source_);
     if (const Json* file = Member(doc, "file")) record_.file = ReadSourceFile(*file, source_);
     if (const Json* clips = Member(doc, "clips")) record_.clips = ReadClipsJson(*clips, source_);
     return std::move(record_);

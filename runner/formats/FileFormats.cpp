@@ -8,6 +8,7 @@
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfLimits.h"
+#include "runner/formats/gltf/GltfRotationsCheck.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
 #include "runner/formats/gltf/GltfSourceRead.h"
 #include "runner/formats/gltf/GltfWeightsCheck.h"
@@ -39,6 +40,7 @@ SceneInput ReadRigFile(const std::string& path) {
     const std::shared_ptr<const tinygltf::Model> model = LoadGltfSource(path, raw.notCarried);
     if (!model) return;
     CheckGltfWeights(*model, Printable(path));
+    CheckGltfRotations(*model, Printable(path));
     raw.clips = ReadGltfClips(*model, raw.notCarried);
     ReadGltfSource(*model, raw, raw.notCarried);
   });

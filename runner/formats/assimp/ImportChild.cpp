@@ -177,8 +177,9 @@ std::string RunImportChild(const std::string& path, const std::function<std::str
   } else {
     how = "it crashed (it stopped with status " + std::to_string(WEXITSTATUS(status)) + ")";
   }
-  throw InputError(Cannot(path, "assimp's reader fails on it (" + how +
-                                    "); the file is damaged or not what its extension says"));
+  throw InputError(
+      Cannot(path, "a reader of its format (assimp; tinygltf too for glTF) fails on it (" + how +
+                       "); the file is damaged or not what its extension says"));
 #else
   (void)path;
   return work();

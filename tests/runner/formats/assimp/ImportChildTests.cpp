@@ -87,7 +87,8 @@ TEST_F(ImportChild, TellsEachEndApartWithItsCause) {
          std::abort();
          return "";
        },
-       "rig.fbx: cannot read the file: assimp's reader fails on it (it crashed (signal 6: "
+       "rig.fbx: cannot read the file: a reader of its format (assimp; tinygltf too for glTF) "
+       "fails on it (it crashed (signal 6: "
        "Aborted)); the file is damaged or not what its extension says"},
       {"another exception", []() -> std::string { throw std::runtime_error("odd"); },
        "rig.fbx: cannot read the file: its import failed (odd)"},

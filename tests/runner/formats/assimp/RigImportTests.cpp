@@ -478,7 +478,8 @@ TEST(RigImport, TheReaderBesideAssimpRunsInTheImportChild) {
   EXPECT_EQ(refusal([](RawRig&) { Fail("rig.glb", "refused beside assimp"); }),
             "rig.glb: refused beside assimp");
   EXPECT_EQ(refusal([](RawRig&) { std::abort(); })
-                .rfind(Printable(path) + ": cannot read the file: assimp's reader fails on it (it "
+                .rfind(Printable(path) + ": cannot read the file: a reader of its format (assimp; "
+                                         "tinygltf too for glTF) fails on it (it "
                                          "crashed (signal 6",
                        0),
             0u);

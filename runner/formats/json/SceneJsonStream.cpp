@@ -10,6 +10,7 @@
 #include "runner/formats/json/SceneJsonParts.h"
 #include "runner/formats/json/SourceFileJson.h"
 #include "runner/formats/json/WeightRowJson.h"
+#include "runner/record/EnvelopeBudget.h"
 
 namespace orvane::runner {
 
@@ -71,6 +72,10 @@ class SceneStream : public JsonStreamHooks {
       case Stream::kWeightRows:
         Hold(held_.weightRows[stream.held], std::move(element), index,
              [count = stream.limit](const Json& e, auto& values) {
+               // A row past the envelope budget is held as the first bad
+               // one: no more rows are spent on, and ReadEnvelope refuses
+               // the envelope with the figures before it reads that row.
+               CheckEnvelopeBudget(values.size() / count + 1, count, 0, kNowhere);
                const size_t start = values.size();
                try {
                  ReadWeightRow(e, count, kNowhere, kNowhere, values);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/common/InputError.h"
+#include "runner/common/Limits.h"
 #include "runner/formats/json/SceneJsonStream.h"
 #include "runner/formats/json/SceneJsonWrite.h"
 
@@ -89,6 +90,32 @@ TEST(SceneStream, EntriesReadTheSameInAnyKeyOrder) {
   EXPECT_EQ(a.objects[1].mesh.envelopes[0].weights, (std::vector<double>{100, 0, 0, 100, 50, 50}));
   EXPECT_EQ(a.objects[1].mesh.polygons, (std::vector<std::vector<long>>{{0, 1, 2}}));
   EXPECT_EQ(WriteSceneText(a), WriteSceneText(b));
+}
+
+TEST(SceneStream, StreamedWeightRowsPastTheEnvelopeBudgetAreRefusedWithTheFigures) {
+  // 600 points on 600 deformers, one sparse influence a point: 2.7 MB of
+  // dense weights a copy, past a budget of 1 MB in every order of keys.
+  const size_t n = 600;
+  std::string deformers, points, rows;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string comma = i ? ", " : "";
+    deformers += comma + "\"N" + std::to_string(i) + "\"";
+    points += comma + "[" + std::to_string(i) + ", 1, 0]";
+    rows += comma + "{\"" + std::to_string(i) + "\": 100}";
+  }
+  const std::string envelope = R"("deformers": [)" + deformers + R"(], "weights": [)" + rows + "]";
+  const std::string text = std::string(R"({"orvaneScene": 2, "objects": [{"name": "S", )") +
+                           R"("type": "mesh", "points": [)" + points + R"(], "envelope": {)" +
+                           envelope + "}}]}";
+  const size_t budget = Limits().envelopeMegabytes;
+  Limits().envelopeMegabytes = 1;
+  const std::string message = Refusal(text);
+  Limits().envelopeMegabytes = budget;
+  EXPECT_EQ(
+      message,
+      "f.json: Envelope of object \"S\": the envelope weights would take 2.7 MB (600 points x "
+      "600 deformers x 8 bytes), and the scene's 16.5 MB in the 6 copies a run holds, past the "
+      "budget of 1 MB (--envelope-memory or ORVANE_ENVELOPE_MEMORY raises it)");
 }
 
 }  // namespace

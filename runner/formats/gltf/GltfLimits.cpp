@@ -129,6 +129,12 @@ void CheckGltfSkinLimits(const SceneRecord& record, const std::string& source) {
 
 void CheckGltfLimits(const SceneRecord& record, const std::string& source) {
   CheckMeshes(record, source, true);
+  for (const ObjectRecord& object : record.objects) {
+    if (object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty()) return;
+  }
+  throw InputError(source +
+                   ": cannot save as glTF: no mesh has an envelope, and a glTF file's skeleton is "
+                   "read back from its skins (write .json to keep it)");
 }
 
 }  // namespace orvane::runner

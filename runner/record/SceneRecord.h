@@ -131,6 +131,11 @@ struct SourceFileRecord {
   // the file has no node for; a writer of the file's skeleton folds each
   // into the node above it.
   std::set<std::string> added;
+  // The full names of the objects and chain elements made for the file's
+  // nodes, in the file's node order (parents before children, siblings as
+  // the file orders them); a writer of the file's skeleton writes its
+  // nodes in this order. Empty: the record's own order.
+  std::vector<std::string> order;
   // Metres per unit of the record's numbers, as the file states its unit
   // (0.01 for centimetres); none: not stated. A writer of a format with a
   // fixed unit (glTF: metres) scales by it.

@@ -26,7 +26,15 @@ PoseValue ToPose(const aiMatrix4x4& m) {
   return pose;
 }
 
-void ReadNodes(const aiScene& scene, RawRig& raw) {
+// assimp's FBX reader marks each node whose only attribute is a null
+// ("IsNull" true); a node without mesh, camera or light that holds another
+// attribute is, in a skeleton, a LimbNode.
+bool FbxNotNull(const aiNode& node) {
+  bool isNull = true;
+  return node.mNumMeshes == 0 && node.mMetaData && node.mMetaData->Get("IsNull", isNull) && !isNull;
+}
+
+void ReadNodes(const aiScene& scene, bool fbx, RawRig& raw) {
   // (node, parent index), children pushed last first so that they come out
   // in their order.
   std::vector<std::pair<const aiNode*, int>> stack{{scene.mRootNode, -1}};
@@ -39,6 +47,7 @@ void ReadNodes(const aiScene& scene, RawRig& raw) {
     n.parent = parent;
     n.local = ToPose(node->mTransformation);
     n.meshes.assign(node->mMeshes, node->mMeshes + node->mNumMeshes);
+    n.limb = fbx && FbxNotNull(*node);
     raw.nodes.push_back(std::move(n));
     for (unsigned i = node->mNumChildren; i-- > 0;) stack.emplace_back(node->mChildren[i], index);
   }
@@ -104,6 +113,16 @@ void ReadStated(const aiScene& scene, RawRig& raw) {
   }
 }
 
+// A camera's or light's node is none of a skeleton's bones.
+void UnlimbCamerasLights(RawRig& raw) {
+  std::set<std::string> held;
+  for (const CameraRecord& camera : raw.content.cameras) held.insert(camera.object);
+  for (const LightRecord& light : raw.content.lights) held.insert(light.object);
+  for (RawNode& n : raw.nodes) {
+    if (held.count(n.name)) n.limb = false;
+  }
+}
+
 // Materials, images, cameras and lights, and what of the file is not
 // carried.
 void ReadContent(const aiScene& scene, Assimp::IOSystem* files, const std::string& folder,
@@ -150,17 +169,31 @@ RawRig ReadRawRig(const aiScene& scene, const std::string& source, Assimp::IOSys
                   const std::string& folder) {
   RawRig raw;
   raw.source = source;
-  ReadNodes(scene, raw);
+  aiString format;
+  const bool fbx = scene.mMetaData && scene.mMetaData->Get(AI_METADATA_SOURCE_FORMAT, format) &&
+                   std::string(format.C_Str()).rfind("Autodesk FBX", 0) == 0;
+  ReadNodes(scene, fbx, raw);
   raw.meshes.reserve(scene.mNumMeshes);
   for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
     raw.meshes.push_back(ReadMesh(*scene.mMeshes[m], scene, raw.notCarried));
   }
   ReadStated(scene, raw);
   ReadContent(scene, files, folder, raw);
+  UnlimbCamerasLights(raw);
   JoinNodeMeshes(raw);
   // assimp names its readers "glTF2 Importer", "Collada Importer", ...
   if (raw.format.rfind("glTF", 0) == 0) raw.meshBind = MeshBindRule::kScene;
   if (raw.format.rfind("Collada", 0) == 0) raw.meshBind = MeshBindRule::kAtJoints;
+  // assimp's top node is the file's own node only in a glTF scene with one
+  // top node; for several it makes one named "ROOT", and FBX's root and
+  // Collada's visual scene are no nodes of the file's tree.
+  if (!raw.nodes.empty()) {
+    const RawNode& top = raw.nodes[0];
+    raw.topMadeByReader =
+        raw.format.rfind("glTF", 0) == 0
+            ? top.name == "ROOT" && top.meshes.empty() && top.local.matrix().isIdentity(0.0)
+            : fbx || raw.format.rfind("Collada", 0) == 0;
+  }
   // FBX states its unit in centimetres, and assimp keeps the file's
   // numbers; Collada's unit assimp puts on the top node itself.
   if (raw.format.rfind("Autodesk FBX", 0) == 0) {

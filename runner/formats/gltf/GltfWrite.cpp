@@ -3,9 +3,11 @@
 #include <tiny_gltf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "runner/common/InputError.h"
@@ -34,10 +36,9 @@ class GltfBuilder {
 
   tinygltf::Model Build() {
     const SceneNames names = ResolveNames(record_, "scene");
-    top_ = AddNode(kGltfTopNode, -1, PoseValue::Identity());
     global_[""] = PoseValue::Identity();
-    index_[""] = top_;
     for (size_t i : names.order) AddObject(record_.objects[i], names.fullName[i], names.prefix[i]);
+    WriteNodes();
     for (size_t i : names.order) {
       const ObjectRecord& object = record_.objects[i];
       if (object.kind == ObjectKind::kMesh) AddMesh(object, names.fullName[i]);
@@ -86,27 +87,104 @@ class GltfBuilder {
     return index;
   }
 
-  // A node under the node of parent, at global.
-  int AddUnder(const std::string& name, const std::string& fullName, const std::string& parent,
-               const Placement& placement) {
-    auto it = index_.find(StandIn(parent));
-    if (it == index_.end())
+  // A node under the node of parent, at global, to be written by
+  // WriteNodes.
+  void AddUnder(const std::string& name, const std::string& fullName, const std::string& parent,
+                const Placement& placement, const ObjectRecord* mesh = nullptr) {
+    const std::string standIn = StandIn(parent);
+    if (!standIn.empty() && !pendingIndex_.count(standIn))
       Fail("cannot save " + fullName, "its parent " + Quote(parent) + " has no node");
     if (!placement.given || placement.local) {
       Fail("cannot save " + fullName, "its global pose is not in the record");
     }
-    const PoseValue& parentGlobal = global_.at(StandIn(parent));
-    const PoseValue local = parentGlobal.inverse(Eigen::Affine) * placement.pose;
     if (folded_.count(fullName)) {
       // No node of the file: what stands below hangs under its parent.
-      standIn_[fullName] = StandIn(parent);
-      return -1;
+      standIn_[fullName] = standIn;
+      return;
     }
-    const int node = AddNode(FileNameOf(record_, fullName, name), it->second, local);
-    written_.push_back(WrittenNode{fullName, node, StandIn(parent)});
-    index_[fullName] = node;
+    pendingIndex_[fullName] = pending_.size();
+    pending_.push_back(
+        Pending{FileNameOf(record_, fullName, name), fullName, standIn, mesh, false});
     global_[fullName] = placement.pose;
-    return node;
+  }
+
+  // The position of a pending node in the file's node order, or of the
+  // first node below it that has one: a node a split made goes where the
+  // nodes it took over stood. Record order among nodes of no position.
+  std::vector<size_t> FileOrderKeys() const {
+    std::map<std::string, size_t> place;
+    for (size_t i = 0; i < record_.file.order.size(); ++i) place.emplace(record_.file.order[i], i);
+    std::vector<size_t> key(pending_.size(), SIZE_MAX);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      auto it = place.find(pending_[i].fullName);
+      if (it != place.end()) key[i] = it->second;
+    }
+    // Parents come before their children in pending_.
+    for (size_t i = pending_.size(); i-- > 0;) {
+      const int p = ParentOf(i);
+      if (p >= 0) key[p] = std::min(key[p], key[i]);
+    }
+    return key;
+  }
+
+  int ParentOf(size_t i) const {
+    const Pending& n = pending_[i];
+    if (n.skinned || n.parent.empty()) return -1;
+    return static_cast<int>(pendingIndex_.at(n.parent));
+  }
+
+  // True when the joints of every skin hang under one top node, as glTF
+  // asks; else the writer puts one above them.
+  bool SkinsShareRoots() const {
+    auto top = [this](size_t i) {
+      while (ParentOf(i) >= 0) i = static_cast<size_t>(ParentOf(i));
+      return i;
+    };
+    for (const Pending& n : pending_) {
+      if (!n.skinned) continue;
+      std::set<size_t> tops;
+      for (const std::string& deformer : n.mesh->mesh.envelopes[0].deformers) {
+        auto it = pendingIndex_.find(StandIn(deformer));
+        if (it != pendingIndex_.end()) tops.insert(top(it->second));
+      }
+      if (tops.size() > 1) return false;
+    }
+    return true;
+  }
+
+  // Writes the pending nodes depth first, siblings in the file's order
+  // (FileOrderKeys), the file's top nodes as the scene's; when some skin's
+  // joints stand under several of them, they all hang under one top node
+  // named as the scene root.
+  void WriteNodes() {
+    const std::vector<size_t> key = FileOrderKeys();
+    std::vector<std::vector<size_t>> children(pending_.size());
+    std::vector<size_t> roots;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      const int p = ParentOf(i);
+      (p < 0 ? roots : children[static_cast<size_t>(p)]).push_back(i);
+    }
+    auto byKey = [&key](size_t a, size_t b) { return key[a] < key[b]; };
+    std::stable_sort(roots.begin(), roots.end(), byKey);
+    for (std::vector<size_t>& list : children) std::stable_sort(list.begin(), list.end(), byKey);
+    const int top = SkinsShareRoots() ? -1 : AddNode(kGltfTopNode, -1, PoseValue::Identity());
+    std::vector<size_t> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+      const size_t i = stack.back();
+      stack.pop_back();
+      const Pending& n = pending_[i];
+      if (n.skinned) {
+        skinnedNode_[n.fullName] = AddNode(n.name, -1, PoseValue::Identity());
+        continue;
+      }
+      const int p = ParentOf(i);
+      const PoseValue local = global_.at(n.parent).inverse(Eigen::Affine) * global_.at(n.fullName);
+      const int node = AddNode(n.name, p < 0 ? top : index_.at(n.parent), local);
+      written_.push_back(WrittenNode{n.fullName, node, n.parent});
+      index_[n.fullName] = node;
+      if (n.mesh) model_.nodes[node].mesh = AddPrimitive(n.mesh->mesh, nullptr, n.fullName);
+      for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) stack.push_back(*c);
+    }
   }
 
   // The record's hierarchy, which clips animate: fullName under parent at
@@ -137,17 +215,16 @@ class GltfBuilder {
     // A skinned mesh stands at the root, outside the tree.
     const bool skinned = object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty();
     if (skinned) {
-      // Its children hang under its parent instead, at their global poses.
+      // Its children hang under its parent instead, at their global poses;
+      // its own node is a top node, in its place in the file's order.
       standIn_[fullName] = StandIn(object.parent);
+      pending_.push_back(
+          Pending{FileNameOf(record_, fullName, object.name), fullName, "", &object, true});
       return;
     }
-    const int node = AddUnder(object.name, fullName, object.parent, object.placement);
-    if (object.kind != ObjectKind::kChain) {
-      if (object.kind == ObjectKind::kMesh && object.mesh.envelopes.empty()) {
-        model_.nodes[node].mesh = AddPrimitive(object.mesh, nullptr, fullName);
-      }
-      return;
-    }
+    const bool mesh = object.kind == ObjectKind::kMesh;
+    AddUnder(object.name, fullName, object.parent, object.placement, mesh ? &object : nullptr);
+    if (object.kind != ObjectKind::kChain) return;
     std::string previous = fullName;
     for (const ElementRecord& bone : object.chain.bones) {
       AddUnder(bone.name, prefix + bone.name, previous, bone.placement);
@@ -245,7 +322,7 @@ class GltfBuilder {
     skin.inverseBindMatrices =
         AddAccessor(model_, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
     model_.skins.push_back(skin);
-    const int node = AddNode(skin.name, -1, PoseValue::Identity());
+    const int node = skinnedNode_.at(fullName);
     // The points stand where the mesh was bound, so that the identity
     // node and the inverse bind matrices agree with any reader's view.
     model_.nodes[node].mesh = AddPrimitive(object.mesh, &envelope, fullName, meshBind);
@@ -255,7 +332,17 @@ class GltfBuilder {
   const SceneRecord& record_;
   const std::set<std::string> folded_;  // objects and elements that have no node of their own
   tinygltf::Model model_;
-  int top_ = -1;
+  // The nodes to write, parents first, and each's index there.
+  struct Pending {
+    std::string name;  // in the file
+    std::string fullName;
+    std::string parent;        // the full name of the node it hangs under; "" a top node
+    const ObjectRecord* mesh;  // the object whose mesh goes on the node, if any
+    bool skinned;              // a skinned mesh's node: a top node at the origin
+  };
+  std::vector<Pending> pending_;
+  std::map<std::string, size_t> pendingIndex_;
+  std::map<std::string, int> skinnedNode_;      // skinned meshes' nodes, by the mesh's full name
   std::map<std::string, std::string> standIn_;  // skinned meshes: the object standing for them
   std::map<std::string, int> index_;
   std::map<std::string, PoseValue> global_;

@@ -9,19 +9,24 @@
 
 namespace orvane::runner {
 
-// The name of the one top node that holds the scene root's objects, so that
-// every skin's joints share a root, as glTF asks: the scene root's own.
+// The name of the one top node that holds the scene root's objects when the
+// joints of a skin would otherwise stand under several top nodes (glTF asks
+// a skin's joints to share a root): the scene root's own.
 inline constexpr const char* kGltfTopNode = kSceneRootName;
 
 // The glTF file of record, which must give every object and chain element
 // its global pose (as RecordHostScene does). One node per model, null, mesh
-// and chain element, under kGltfTopNode, with local translation, rotation
-// and scale (a matrix where a pose holds shear); an effector under its
-// chain's root is written under the chain's last bone. A record read from
-// a rig file is written as that file's skeleton (FileSkeleton.h): in
-// metres, each node under the file's name, and the chain roots and branch
-// bones the import made left out, what stood below them hung under the
-// node above at its global pose. A mesh
+// and chain element, the scene root's objects as the scene's top nodes
+// (under kGltfTopNode only where a skin's joints would stand under several),
+// with local translation, rotation and scale (a matrix where a pose holds
+// shear); an effector under its chain's root is written under the chain's
+// last bone. Nodes are written depth first, siblings in the file's order
+// (record.file.order; a node of no place there where the first node below
+// it stands, else in record order). A record read from a rig file is
+// written as that file's skeleton (FileSkeleton.h): in metres, each node
+// under the file's name, and the chain roots and branch bones the import
+// made left out, what stood below them hung under the node above at its
+// global pose. A mesh
 // without an envelope is triangulated (fans) on its node. An enveloped mesh
 // stands on a root node of its own, as glTF asks of skinned meshes, with
 // one skin: its joints the envelope's deformers, inverse bind matrices

@@ -6,7 +6,7 @@
 namespace orvane::runner {
 
 bool SourceFileEmpty(const SourceFileRecord& file) {
-  return !file.unitInMetres && file.fileNames.empty() && file.added.empty();
+  return !file.unitInMetres && file.fileNames.empty() && file.added.empty() && file.order.empty();
 }
 
 Json WriteSourceFile(const SourceFileRecord& file) {
@@ -22,12 +22,13 @@ Json WriteSourceFile(const SourceFileRecord& file) {
     for (const std::string& name : file.added) added.push_back(name);
     out["added"] = added;
   }
+  if (!file.order.empty()) out["order"] = file.order;
   return out;
 }
 
 SourceFileRecord ReadSourceFile(const Json& value, const std::string& source) {
   const std::string where = source + ": \"file\"";
-  CheckObject(value, where, "\"file\"", {"unitInMetres", "names", "added"});
+  CheckObject(value, where, "\"file\"", {"unitInMetres", "names", "added", "order"});
   SourceFileRecord file;
   if (const Json* unit = Member(value, "unitInMetres")) {
     const double metres = ReadNumber(*unit, where, "\"unitInMetres\"");
@@ -43,6 +44,11 @@ SourceFileRecord ReadSourceFile(const Json& value, const std::string& source) {
   if (const Json* added = Member(value, "added")) {
     if (!added->is_array()) Fail(where, "\"added\" must be an array of names");
     for (const Json& name : *added) file.added.insert(ReadString(name, where, "an added name"));
+  }
+  if (const Json* order = Member(value, "order")) {
+    if (!order->is_array()) Fail(where, "\"order\" must be an array of names");
+    for (const Json& name : *order)
+      file.order.push_back(ReadString(name, where, "a name in order"));
   }
   return file;
 }

@@ -20,6 +20,9 @@ struct RawNode {
   int parent = -1;  // index in RawRig::nodes, always below this node's own; -1: the top node
   PoseValue local = PoseValue::Identity();  // relative to the parent, as the file has it
   std::vector<unsigned> meshes;             // indices in RawRig::meshes
+  // The file holds the node as a bone of a skeleton, whether or not it
+  // skins points (an FBX LimbNode, such as an exporter's `_end` leaf bone).
+  bool limb = false;
 };
 
 // One influence of a bone: a point of its mesh and its weight.
@@ -93,6 +96,10 @@ struct RawRig {
   // (FBX's unit scale: 0.01 for centimetres); none when the reader has
   // already put the numbers in metres or the file states no unit.
   std::optional<double> unitInMetres;
+  // The top node stands for no node of the file: the reader made it to
+  // hold the file's top nodes (assimp's root of a glTF scene with several
+  // top nodes, FBX's root, Collada's visual scene).
+  bool topMadeByReader = false;
   // Parents before their children, the top node first; a tree.
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;

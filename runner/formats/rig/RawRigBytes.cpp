@@ -17,6 +17,7 @@ struct NodeFields {
   int parent;
   PoseValue local;
   std::vector<unsigned> meshes;
+  bool limb;
 };
 struct WeightFields {
   unsigned point;
@@ -57,6 +58,7 @@ struct RigFields {
   std::string source, format;
   MeshBindRule meshBind;
   std::optional<double> unitInMetres;
+  bool topMadeByReader;
   std::vector<RawNode> nodes;
   std::vector<RawMesh> meshes;
   std::vector<RawStatedValue> stated;
@@ -104,6 +106,7 @@ class Writer {
     Put(n.parent);
     Put(n.local);
     Put(n.meshes);
+    Put(n.limb);
   }
   void Put(const RawWeight& w) {
     Put(w.point);
@@ -296,6 +299,7 @@ class Reader {
     Get(n.parent);
     Get(n.local);
     Get(n.meshes);
+    Get(n.limb);
   }
   void Get(RawWeight& w) {
     Get(w.point);
@@ -488,6 +492,7 @@ std::string WriteRawRigBytes(const RawRig& raw) {
   out.Put(static_cast<int>(raw.meshBind));
   out.Put(raw.unitInMetres.has_value());
   out.Put(raw.unitInMetres.value_or(0.0));
+  out.Put(raw.topMadeByReader);
   out.Put(raw.nodes);
   out.Put(raw.meshes);
   out.Put(raw.stated);
@@ -514,6 +519,7 @@ RawRig ReadRawRigBytes(const std::string& bytes, const std::string& source) {
   in.Get(unit);
   in.Get(metres);
   if (unit) raw.unitInMetres = metres;
+  in.Get(raw.topMadeByReader);
   in.Get(raw.nodes);
   in.Get(raw.meshes);
   in.Get(raw.stated);

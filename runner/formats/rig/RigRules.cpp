@@ -77,6 +77,7 @@ class RigRules {
     MakeObjects();
     MakeOwnNullsAndDrivers();
     MakeMeshes();
+    RecordFileOrder();
     CarryRawContent(
         raw_,
         [this](const std::string& node) {
@@ -613,13 +614,37 @@ class RigRules {
   }
 
   // The file's top node stands for the scene root when it is a plain
-  // grouping node (no transform, no mesh, not a joint), as is a node named
-  // as the scene root that the glTF writer puts on top.
+  // grouping node (no transform, no mesh, not a joint), or one the reader
+  // made that no clip moves (its transform is composed into the poses
+  // below it, which the scene holds as globals), as is a node named as the
+  // scene root that the glTF writer put on top.
   bool IsSceneRoot(size_t i) const {
     const Node& n = nodes_[i];
-    const bool plain = !n.joint && n.raw->meshes.empty() && n.raw->local.matrix().isIdentity(0.0);
-    return plain && (i == 0 || (n.raw->name == kSceneRootName && nodes_[n.parent].parent < 0 &&
-                                IsSceneRoot(static_cast<size_t>(n.parent))));
+    const bool empty = !n.joint && n.raw->meshes.empty();
+    const bool plain = empty && n.raw->local.matrix().isIdentity(0.0);
+    if (i == 0) return plain || (empty && raw_.topMadeByReader && !n.animated);
+    return plain && n.raw->name == kSceneRootName && nodes_[n.parent].parent < 0 &&
+           IsSceneRoot(static_cast<size_t>(n.parent));
+  }
+
+  // The objects and chain elements made for the file's nodes, in node
+  // order, for the writers of the file's skeleton.
+  void RecordFileOrder() {
+    std::multimap<int, size_t> heldMeshes;  // node -> the mesh objects of a null holding several
+    for (auto [objectIndex, meshIndex, nodeIndex] : meshObjects_) {
+      if (record_.objects[objectIndex].name != nodes_[nodeIndex].object)
+        heldMeshes.emplace(nodeIndex, objectIndex);
+    }
+    std::vector<std::string>& order = record_.file.order;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const Node& n = nodes_[i];
+      if (IsSceneRoot(i) || n.object.empty()) continue;
+      if (n.joint && n.owner != static_cast<int>(i) && !n.keepsOwn) continue;
+      if (n.startsChain) order.push_back(n.rootObject);
+      order.push_back(n.object);
+      auto [from, to] = heldMeshes.equal_range(static_cast<int>(i));
+      for (auto it = from; it != to; ++it) order.push_back(record_.objects[it->second].name);
+    }
   }
 
   // The full name of the object a node's children go under.

@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "runner/cli/ConvertCommand.h"
 #include "runner/cli/SplitCommand.h"
@@ -79,17 +82,24 @@ void ExpectSameDeformation(const std::string& source, const std::string& written
   }
 }
 
-// The nodes that are no skinned mesh, by name with their parents' names, a
-// top node of the written file's holding the scene root's objects standing
-// for the roots.
-std::set<std::pair<std::string, std::string>> Skeleton(const std::string& path) {
+// The nodes that are no skinned mesh (glTF asks those to be top nodes), by
+// name with their parents' names ("" for a top node), depth first with
+// siblings in the file's order, as an outliner lists them.
+using Nodes = std::vector<std::pair<std::string, std::string>>;
+Nodes Skeleton(const std::string& path) {
   const GltfSkinnedFile file = SkinGltfFile(path);
-  std::set<std::pair<std::string, std::string>> nodes;
-  const bool top =
-      file.nodes.size() > 0 && file.nodes[0].name == "Scene_Root" && file.nodes[0].parent.empty();
+  std::map<std::string, std::vector<const GltfNodeFacts*>> children;
   for (const GltfNodeFacts& n : file.nodes) {
-    if (n.skinned || (top && n.name == "Scene_Root" && n.parent.empty())) continue;
-    nodes.emplace(n.name, top && n.parent == "Scene_Root" ? "" : n.parent);
+    if (!n.skinned) children[n.parent].push_back(&n);
+  }
+  Nodes nodes;
+  std::vector<const GltfNodeFacts*> stack(children[""].rbegin(), children[""].rend());
+  while (!stack.empty()) {
+    const GltfNodeFacts* n = stack.back();
+    stack.pop_back();
+    nodes.emplace_back(n->name, n->parent);
+    const auto& below = children[n->name];
+    stack.insert(stack.end(), below.rbegin(), below.rend());
   }
   return nodes;
 }
@@ -134,25 +144,25 @@ TEST_P(FaithfulGltf, ConvertAndSplitComeBackAsTheFileDeformedAsTheFileIs) {
   const std::string split = kWork + "/" + c.name + "-split.glb";
   Convert(source, converted);
   Split(source, c.split, split);
-  const auto skeleton = Skeleton(source);
+  const Nodes skeleton = Skeleton(source);
   EXPECT_EQ(Skeleton(converted), skeleton);
   // The split adds the upper chain's new effector and the lower chain's
   // root between the split joint and the next: with them taken out, what
-  // hung below them hangs under the split joint again.
+  // hung below them hangs under the split joint again, in the same order.
   std::map<std::string, std::string> parentOf;
   for (const auto& [name, parent] : Skeleton(split)) parentOf[name] = parent;
   std::set<std::string> names;
   for (const auto& node : skeleton) names.insert(node.first);
-  std::set<std::pair<std::string, std::string>> folded;
+  Nodes folded;
   size_t added = 0;
-  for (const auto& [name, parent] : parentOf) {
+  for (const auto& [name, parent] : Skeleton(split)) {
     if (!names.count(name)) {
       ++added;
       continue;
     }
     std::string up = parent;
     while (!up.empty() && !names.count(up)) up = parentOf.at(up);
-    folded.emplace(name, up);
+    folded.emplace_back(name, up);
   }
   EXPECT_EQ(added, 2u);
   EXPECT_EQ(folded, skeleton);
@@ -178,7 +188,14 @@ INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
                                           {"Hip", "Spine.001", "Leg.L", "Knee.L"}},
                              // A branch: the chain continues through the spine, the leg branches.
                              FaithfulCase{
-                                 "branch", &GltfRig::Branch, "Spine", {"Hip", "Spine", "Leg"}}),
+                                 "branch", &GltfRig::Branch, "Spine", {"Hip", "Spine", "Leg"}},
+                             // Several top nodes beside the skeleton (which assimp holds
+                             // under a root of its own), and a branch that comes first in the
+                             // file: written in the file's order, the file's top nodes on top.
+                             FaithfulCase{"top-nodes",
+                                          &GltfRig::TopNodesAndBranchFirst,
+                                          "Spine",
+                                          {"Hip", "Leg", "Spine", "Chest"}}),
                          [](const testing::TestParamInfo<FaithfulCase>& info) {
                            std::string name = info.param.name;
                            for (char& ch : name) {

@@ -175,6 +175,24 @@ GltfRig GltfRig::Branch() {
   return rig;
 }
 
+GltfRig GltfRig::TopNodesAndBranchFirst() {
+  GltfRig rig;
+  RigNode prop;
+  prop.name = "Prop";
+  prop.translation = {2, 0, 1};
+  prop.rotation = Eigen::Quaterniond(Eigen::AngleAxisd(0.5, Eigen::Vector3d::UnitY()));
+  rig.nodes.push_back(prop);
+  int hip = rig.Add("Hip", -1, {0, 1, 0});
+  rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.Add("Neck", rig.Add("Chest", rig.Add("Spine", hip, {0, 1, 0}), {0, 1, 0}), {0, 0.5, 0});
+  rig.SkinEachJoint();
+  RigNode lamp;
+  lamp.name = "Lamp";
+  lamp.translation = {1, 3, 2};
+  rig.nodes.push_back(lamp);
+  return rig;
+}
+
 GltfRig GltfRig::MovedArmature() {
   GltfRig rig;
   RigNode armature;

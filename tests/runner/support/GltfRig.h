@@ -62,6 +62,10 @@ struct GltfRig {
   // Hip -> Spine -> Chest -> Neck, Hip -> Leg -> Knee: a branch at the hip,
   // every joint skinned.
   static GltfRig Branch();
+  // Prop (an empty, moved and turned), Hip -> Leg -> Knee, Hip -> Spine ->
+  // Chest -> Neck, Lamp (an empty): several top nodes, and a branch that
+  // the file lists before the joints its chain continues with.
+  static GltfRig TopNodesAndBranchFirst();
 };
 
 }  // namespace orvane::runner

@@ -282,6 +282,23 @@ class RigRules {
     return n.fileGlobal * n.sceneGlobal.inverse(Eigen::Affine);
   }
 
+  // The motion of a chain root that starts at joint: the joint's, but for
+  // a non-uniform scale, which the root does not take (its elements are
+  // placed by their own motions, and a split's new chains are made as the
+  // root stands): the motion's turn and mean scale about the joint, taking
+  // it to the joint's place in the file. None where the joint has none.
+  std::optional<PoseValue> RootMotion(int joint) const {
+    std::optional<PoseValue> motion = Motion(joint);
+    if (!motion || Uniform(motion->linear())) return motion;
+    Eigen::Matrix3d turn, scaling;
+    motion->computeRotationScaling(&turn, &scaling);
+    const double mean = std::cbrt(std::fabs(scaling.determinant()));
+    PoseValue root = PoseValue::Identity();
+    root.linear() = turn * mean;
+    root.translation() = nodes_[joint].fileGlobal.translation() - root.linear() * At(joint);
+    return root;
+  }
+
   void CheckScales() {
     for (const Node& n : nodes_) {
       // A chain stands in the scene by global poses, so the scale between
@@ -311,14 +328,20 @@ class RigRules {
     }
   }
 
-  void CheckScale(const std::string& joint, const Eigen::Matrix3d& relative) {
-    Eigen::JacobiSVD<Eigen::Matrix3d> svd(relative);
+  static bool Uniform(const Eigen::Matrix3d& linear) {
+    Eigen::JacobiSVD<Eigen::Matrix3d> svd(linear);
     const Eigen::Vector3d s = svd.singularValues();
-    if (!(s.minCoeff() > 0.0) || s.maxCoeff() / s.minCoeff() - 1.0 > kUniformScale) {
+    return s.minCoeff() > 0.0 && s.maxCoeff() / s.minCoeff() - 1.0 <= kUniformScale;
+  }
+
+  void CheckScale(const std::string& joint, const Eigen::Matrix3d& relative) {
+    if (!Uniform(relative)) {
+      Eigen::JacobiSVD<Eigen::Matrix3d> svd(relative);
+      const Eigen::Vector3d s = svd.singularValues();
       Refuse("joint " + Quote(joint) + " has a non-uniform scale (" + std::to_string(s[0]) + ", " +
              std::to_string(s[1]) + ", " + std::to_string(s[2]) +
-             ") relative to its parent; chains hold uniform scale only (put the scale on a "
-             "node above the skeleton)");
+             ") relative to its parent; chains hold uniform scale only (put the scale on a node "
+             "above the skeleton)");
     }
   }
 
@@ -568,7 +591,7 @@ class RigRules {
         Add(ObjectKind::kChain, own ? nodes_[start].rootObject : HostName("", "root"), parent);
     if (!own) record_.file.added.insert(chain.name);
     const size_t index = record_.objects.size() - 1;
-    chain.bindToPose = Motion(start);
+    chain.bindToPose = RootMotion(start);
     // The root, and a branch's first bone, go with the joint they start at.
     drivers_[chain.name] = own ? start : nodes_[start].elementName;
     chain.chain.is3D = true;

@@ -178,31 +178,71 @@ TEST_P(FaithfulGltf, ConvertAndSplitComeBackAsTheFileDeformedAsTheFileIs) {
   ExpectSplitSurvivesRoundTrips(split, c.name, PoseOf(c.posed));
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallRigs, FaithfulGltf,
-                         testing::Values(
-                             // An armature moved and turned above the skeleton, the skinned mesh
-                             // node with a pose of its own, names holding '.'.
-                             FaithfulCase{"moved-armature",
-                                          &GltfRig::MovedArmature,
-                                          "Leg.L",
-                                          {"Hip", "Spine.001", "Leg.L", "Knee.L"}},
-                             // A branch: the chain continues through the spine, the leg branches.
-                             FaithfulCase{
-                                 "branch", &GltfRig::Branch, "Spine", {"Hip", "Spine", "Leg"}},
-                             // Several top nodes beside the skeleton (which assimp holds
-                             // under a root of its own), and a branch that comes first in the
-                             // file: written in the file's order, the file's top nodes on top.
-                             FaithfulCase{"top-nodes",
-                                          &GltfRig::TopNodesAndBranchFirst,
-                                          "Spine",
-                                          {"Hip", "Leg", "Spine", "Chest"}}),
-                         [](const testing::TestParamInfo<FaithfulCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (ch == '-') ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SmallRigs, FaithfulGltf,
+    testing::Values(
+        // An armature moved and turned above the skeleton, the skinned mesh
+        // node with a pose of its own, names holding '.'.
+        FaithfulCase{"moved-armature",
+                     &GltfRig::MovedArmature,
+                     "Leg.L",
+                     {"Hip", "Spine.001", "Leg.L", "Knee.L"}},
+        // A branch: the chain continues through the spine, the leg branches.
+        FaithfulCase{"branch", &GltfRig::Branch, "Spine", {"Hip", "Spine", "Leg"}},
+        // Several top nodes beside the skeleton (which assimp holds
+        // under a root of its own), and a branch that comes first in the
+        // file: written in the file's order, the file's top nodes on top.
+        // A non-uniform scale on the top joint (as Blender's exporter
+        // puts an armature object's scale), turned too.
+        FaithfulCase{
+            "scaled-top-joint", &GltfRig::ScaledTopJoint, "Spine", {"Hip", "Spine", "Leg"}},
+        FaithfulCase{"top-nodes",
+                     &GltfRig::TopNodesAndBranchFirst,
+                     "Spine",
+                     {"Hip", "Leg", "Spine", "Chest"}}),
+    [](const testing::TestParamInfo<FaithfulCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (ch == '-') ch = '_';
+      }
+      return name;
+    });
+
+class UnevenlyPosedJoint : public testing::TestWithParam<const char*> {};
+
+// A file posed with a non-uniform scale that its bind pose lacks, on the
+// top joint or between joints: its convert deforms as the file does in
+// its pose, and its split at every bone passes its checks and reads back
+// with the file's nodes plus two.
+TEST_P(UnevenlyPosedJoint, ConvertsAsTheFileDeformsAndEverySplitReadsBack) {
+  const std::string joint = GetParam();
+  GltfRig rig = GltfRig::Branch();
+  for (int j : rig.joints) rig.bindOverride.emplace_back(j, rig.Global(j));
+  for (RigNode& n : rig.nodes) {
+    if (n.name == joint) n.scale = {1.2, 1.0, 0.9};
+  }
+  const std::string source = Write("uneven-" + joint, rig);
+  const std::string converted = kWork + "/uneven-" + joint + "-converted.glb";
+  Convert(source, converted);
+  EXPECT_EQ(Skeleton(converted), Skeleton(source));
+  ExpectSameDeformation(source, converted, {}, "in the file's pose");
+  for (const char* bone : {"Hip", "Spine"}) {
+    SCOPED_TRACE(bone);
+    const std::string split = kWork + "/uneven-" + joint + "-split-" + bone + ".glb";
+    SplitOptions options;
+    options.scene = source;
+    options.out = split;
+    options.force = true;
+    options.module = ORVANE_MODULE_PATH;
+    options.selection.nodes = {bone};
+    std::ostringstream report, errors;
+    ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+    EXPECT_EQ(Skeleton(split).size(), Skeleton(source).size() + 2);
+    Convert(split, kWork + "/uneven-" + joint + "-split-again.glb");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallRigs, UnevenlyPosedJoint, testing::Values("Hip", "Spine"));
 
 // huesitos.fbx split at each of its bones, selected by the file's names:
 // the import deforms as the file does, so no split gives a NOTE, and each

@@ -175,6 +175,19 @@ GltfRig GltfRig::Branch() {
   return rig;
 }
 
+GltfRig GltfRig::ScaledTopJoint() {
+  GltfRig rig;
+  int hip = rig.Add("Hip", -1, {0, 1, 0});
+  rig.nodes[hip].scale = {1.2, 0.8, 1.5};
+  rig.nodes[hip].rotation =
+      Eigen::Quaterniond(Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 1, 0).normalized()));
+  int spine = rig.Add("Spine", hip, {0, 1, 0});
+  rig.Add("Neck", rig.Add("Chest", spine, {0, 1, 0}), {0, 0.5, 0});
+  rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
 GltfRig GltfRig::TopNodesAndBranchFirst() {
   GltfRig rig;
   RigNode prop;

@@ -62,6 +62,9 @@ struct GltfRig {
   // Hip -> Spine -> Chest -> Neck, Hip -> Leg -> Knee: a branch at the hip,
   // every joint skinned.
   static GltfRig Branch();
+  // Branch() with a non-uniform scale (1.2, 0.8, 1.5) and a turn on Hip,
+  // the top joint, at the bind pose as in the node poses.
+  static GltfRig ScaledTopJoint();
   // Prop (an empty, moved and turned), Hip -> Leg -> Knee, Hip -> Spine ->
   // Chest -> Neck, Lamp (an empty): several top nodes, and a branch that
   // the file lists before the joints its chain continues with.

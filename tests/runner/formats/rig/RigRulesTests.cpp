@@ -136,6 +136,89 @@ TEST(RigRules, AZeroLengthLinkIsMergedAndItsPointsGoToTheJointItMergesInto) {
   EXPECT_EQ(WeightOf(SkinOf(rig.record), 1, "B"), -1.0);
 }
 
+struct BoundaryCase {
+  const char* name;
+  std::function<void(RawRigMaker&, int e, int c)> change;  // from the split's shape
+  bool rSkins;                                             // R skins a point of its own
+  bool kept;
+};
+
+class ChainBoundary : public testing::TestWithParam<BoundaryCase> {};
+
+// A -> B -> E -> R (at E's place) -> C (at R's place) -> D, as a split
+// leaves a chain cut after B: E the upper chain's effector, R the lower
+// chain's root, C its first bone. R is kept, starting a chain of its own
+// under E, when it skins nothing, is E's only joint child, and its only
+// joint child C stands at its place with a joint away from it below;
+// otherwise the zero-length link is merged as any other.
+TEST_P(ChainBoundary, IsKeptOnlyWhereAChainEndsAndTheNextStarts) {
+  const BoundaryCase& k = GetParam();
+  RawRigMaker m;
+  const int b = m.Node("B", m.Node("A", -1, {0, 0, 0}), {1, 0, 0});
+  const int e = m.Node("E", b, {1, 0, 0});
+  const int c = m.Node("C", m.Node("R", e, {0, 0, 0}), {0, 0, 0});
+  m.Node("D", c, {1, 0, 0});
+  k.change(m, e, c);
+  // Every joint a bone; E and R skin nothing unless the case weights R.
+  RawMesh& mesh = m.SkinEachJoint();
+  for (RawBone& bone : mesh.bones) {
+    if (bone.name == "E" || (bone.name == "R" && !k.rSkins)) {
+      for (RawWeight& w : bone.weights) w.weight = 0.0;
+    }
+  }
+  const RigImport rig = ApplyRigRules(m.raw);
+  const ObjectRecord* upper = ChainOf(rig.record, "B");
+  ASSERT_NE(upper, nullptr);
+  const ObjectRecord* lower = nullptr;
+  for (const ObjectRecord& o : rig.record.objects) {
+    if (o.kind == ObjectKind::kChain && o.name == "R") lower = &o;
+  }
+  if (k.kept) {
+    EXPECT_EQ(Names(*upper), (std::vector<std::string>{"A", "B", "E"}));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->parent, "E");
+    EXPECT_EQ(Names(*lower).front(), "C");
+    EXPECT_EQ(rig.record.file.added.count("R"), 0u);  // the file's own node: written back
+  } else {
+    EXPECT_EQ(lower, nullptr);
+    EXPECT_NE(Names(*upper).back(), "E") << "B's chain goes on through the merged link";
+  }
+  // Either way the built scene holds the rig.
+  host::ResetScene();
+  EXPECT_NO_THROW(BuildHostScene(rig.record, "rig"));
+  host::ResetScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ChainBoundary,
+    testing::Values(BoundaryCase{"as_a_split_leaves_it", [](RawRigMaker&, int, int) {}, false,
+                                 true},
+                    // R skins points: a zero-length joint of the file's own, merged.
+                    BoundaryCase{"skinning_points", [](RawRigMaker&, int, int) {}, true, false},
+                    // E has a second joint child: no chain ends at E.
+                    BoundaryCase{"beside_another_child",
+                                 [](RawRigMaker& m, int e, int) {
+                                   m.Node("X", e, {0, 1, 0});
+                                 },
+                                 false, false},
+                    // C stands away from R: no zero-length first bone below it.
+                    BoundaryCase{"first_bone_away",
+                                 [](RawRigMaker& m, int, int c) {
+                                   m.raw.nodes[c].local =
+                                       PoseValue(Eigen::Translation3d(0, 0.5, 0));
+                                   m.globals[c] = m.Global(c);
+                                   m.globals[c + 1] = m.Global(c + 1);
+                                 },
+                                 false, false},
+                    // Nothing away below C: the lower chain would have no bone.
+                    BoundaryCase{"nothing_away_below",
+                                 [](RawRigMaker& m, int, int c) {
+                                   m.raw.nodes[c + 1].local = PoseValue::Identity();
+                                   m.globals[c + 1] = m.Global(c + 1);
+                                 },
+                                 false, false}),
+    [](const testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
+
 // Names the host cannot hold or that are taken get exactly the host's own
 // names: the record built in the host keeps every one of them.
 TEST(RigRules, NamesAreTheOnesTheHostGivesAndSurviveTheBuild) {

@@ -4,6 +4,8 @@
 // applied here.
 #include "runner/formats/rig/RigRules.h"
 
+#include <utf8.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -545,7 +547,9 @@ class RigRules {
   std::string TakeName(const std::string& wanted, const char* defaultName) {
     std::string name = HostName(wanted, defaultName);
     if (!wanted.empty() && name != wanted) {
-      record_.file.fileNames.emplace(name, wanted);
+      // A written file holds text: a name that is no UTF-8 keeps the host's.
+      if (utf8::is_valid(wanted.begin(), wanted.end()))
+        record_.file.fileNames.emplace(name, wanted);
       Note(report_, ImportRule::kRename, Quote(wanted) + " -> " + Quote(name));
     }
     return name;

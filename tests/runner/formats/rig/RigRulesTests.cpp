@@ -219,6 +219,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  false, false}),
     [](const testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
 
+// A name that is no UTF-8 cannot be written to a file that holds text
+// (glTF, the scene format): the host's name stands for it there.
+TEST(RigRules, AFileNameThatIsNoUtf8IsNotKeptAsTheFilesName) {
+  RawRigMaker m;
+  m.Node("B\xB1", m.Node("A", -1, {0, 0, 0}), {1, 0, 0});
+  m.SkinEachJoint();
+  const RigImport rig = ApplyRigRules(m.raw);
+  for (const auto& [host, file] : rig.record.file.fileNames) {
+    EXPECT_NE(file, "B\xB1") << host;
+  }
+}
+
 // Names the host cannot hold or that are taken get exactly the host's own
 // names: the record built in the host keeps every one of them.
 TEST(RigRules, NamesAreTheOnesTheHostGivesAndSurviveTheBuild) {

@@ -211,6 +211,9 @@ class GltfBuilder {
       const ElementRecord& effector = object.chain.effector;
       AddToScene(prefix + effector.name, effector.parent.empty() ? fullName : effector.parent,
                  effector.placement);
+      if (!object.chain.bones.empty()) {
+        effectorOf_[previous] = prefix + effector.name;
+      }
     }
     // A skinned mesh stands at the root, outside the tree.
     const bool skinned = object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty();
@@ -295,6 +298,14 @@ class GltfBuilder {
     return out;
   }
 
+  static void AppendInverseBind(const PoseValue& bind, std::vector<float>& inverseBinds) {
+    const Eigen::Matrix4d m = bind.inverse(Eigen::Affine).matrix();
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r)
+        inverseBinds.push_back(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m(r, c)));
+    }
+  }
+
   void AddMesh(const ObjectRecord& object, const std::string& fullName) {
     const std::vector<EnvelopeRecord>& envelopes = object.mesh.envelopes;
     if (envelopes.empty()) return;
@@ -312,12 +323,22 @@ class GltfBuilder {
       auto it = index_.find(name);
       if (it == index_.end()) Fail("cannot save " + fullName, "unknown deformer " + Quote(name));
       skin.joints.push_back(it->second);
-      const PoseValue bind = envelope.bind.empty() ? global_.at(name) : envelope.bind[d];
-      const Eigen::Matrix4d m = bind.inverse(Eigen::Affine).matrix();
-      for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r)
-          inverseBinds.push_back(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m(r, c)));
-      }
+      AppendInverseBind(envelope.bind.empty() ? global_.at(name) : envelope.bind[d], inverseBinds);
+    }
+    // A chain's effector below a last bone of the skin is a joint of the
+    // skeleton too, if no deformer: a joint without weights, so that a
+    // reader sees every bone of the file. Bound as it stands to that bone.
+    for (size_t d = 0, deformers = envelope.deformers.size(); d < deformers; ++d) {
+      auto effector = effectorOf_.find(envelope.deformers[d]);
+      if (effector == effectorOf_.end() || !index_.count(effector->second)) continue;
+      const int node = index_.at(effector->second);
+      if (std::find(skin.joints.begin(), skin.joints.end(), node) != skin.joints.end()) continue;
+      const std::string& last = envelope.deformers[d];
+      const PoseValue lastBind = envelope.bind.empty() ? global_.at(last) : envelope.bind[d];
+      const PoseValue bind =
+          lastBind * global_.at(last).inverse(Eigen::Affine) * global_.at(effector->second);
+      skin.joints.push_back(node);
+      AppendInverseBind(bind, inverseBinds);
     }
     skin.inverseBindMatrices =
         AddAccessor(model_, inverseBinds, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4, 16, 0);
@@ -342,8 +363,10 @@ class GltfBuilder {
   };
   std::vector<Pending> pending_;
   std::map<std::string, size_t> pendingIndex_;
-  std::map<std::string, int> skinnedNode_;      // skinned meshes' nodes, by the mesh's full name
-  std::map<std::string, std::string> standIn_;  // skinned meshes: the object standing for them
+  std::map<std::string, int> skinnedNode_;  // skinned meshes' nodes, by the mesh's full name
+  std::map<std::string, std::string> standIn_;
+  std::map<std::string, std::string> effectorOf_;  // a chain's last bone -> its effector  //
+                                                   // skinned meshes: the object standing for them
   std::map<std::string, int> index_;
   std::map<std::string, PoseValue> global_;
   // For the clips: the record's hierarchy and the written nodes.

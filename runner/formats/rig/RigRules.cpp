@@ -234,11 +234,13 @@ class RigRules {
       n.bone = bind_.count(n.raw->name) > 0;
       if (n.parent >= 0 && (n.bone || boneBelow[i])) boneBelow[n.parent] = true;
     }
-    // Joints: the bones, and the nodes between two of them.
+    // Joints: the bones, the nodes between two of them, and the nodes
+    // below a joint that the file holds as bones of its skeleton whether
+    // or not they skin points (an FBX exporter's `_end` leaf bones).
     for (size_t i = 0; i < nodes_.size(); ++i) {
       Node& n = nodes_[i];
       const bool underJoint = n.parent >= 0 && nodes_[n.parent].joint;
-      n.joint = n.bone || (underJoint && boneBelow[i] && n.raw->meshes.empty());
+      n.joint = n.bone || (underJoint && (boneBelow[i] || n.raw->limb) && n.raw->meshes.empty());
     }
   }
 

@@ -247,6 +247,43 @@ INSTANTIATE_TEST_SUITE_P(SmallRigs, UnevenlyPosedJoint, testing::Values("Hip", "
 // huesitos.fbx split at each of its bones, selected by the file's names:
 // the import deforms as the file does, so no split gives a NOTE, and each
 // split file reads back split.
+// huesitos.fbx's bones, its `_end` leaf bones (LimbNodes that skin
+// nothing) among them, come back as joints of the skin, so that a DCC sees
+// the same bones; a split's two new joints take no weight, and every bone
+// keeps its own.
+TEST(FileSkeleton, HuesitosBonesAreTheSkinsJointsAndASplitsNewJointsWeighNothing) {
+  const std::string in = std::string(ORVANE_ASSIMP_MODELS) + "/FBX/huesitos.fbx";
+  fs::create_directories(kWork);
+  const std::string converted = kWork + "/huesitos-converted.glb";
+  Convert(in, converted);
+  const GltfSkinnedFile file = SkinGltfFile(converted);
+  std::set<std::string> names;
+  for (const GltfNodeFacts& n : file.nodes) {
+    names.insert(n.name);
+    if (n.name.rfind("Bone", 0) == 0) {
+      EXPECT_TRUE(n.joint) << n.name;
+    }
+  }
+  EXPECT_TRUE(names.count("Bone.006_end") && names.count("Bone.008_end"));
+  for (const char* bone : {"Bone.002", "Bone.004"}) {
+    SCOPED_TRACE(bone);
+    const std::string split = kWork + "/huesitos-weights-" + std::string(bone) + ".glb";
+    Split(in, bone, split);
+    const GltfSkinnedFile s = SkinGltfFile(split);
+    size_t added = 0;
+    for (const GltfNodeFacts& n : s.nodes) {
+      if (names.count(n.name)) continue;
+      ++added;
+      EXPECT_TRUE(n.joint) << n.name;
+      EXPECT_EQ(s.weights.count(n.name) ? s.weights.at(n.name) : 0.0, 0.0) << n.name;
+    }
+    EXPECT_EQ(added, 2u);
+    for (const auto& [joint, weight] : file.weights) {
+      EXPECT_NEAR(s.weights.count(joint) ? s.weights.at(joint) : 0.0, weight, 1e-4) << joint;
+    }
+  }
+}
+
 TEST(FileSkeleton, HuesitosSplitsAtEveryBoneWithoutANote) {
   const std::string in = std::string(ORVANE_ASSIMP_MODELS) + "/FBX/huesitos.fbx";
   // Its own folder: the outputs' folder is checked before each run.

@@ -3,6 +3,7 @@
 #include <tiny_gltf.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 namespace orvane::runner {
@@ -95,12 +96,15 @@ GltfSkinnedFile SkinGltfFile(const std::string& path, const JointTurns& turns) {
     posed[n] = motion[n] * rest[n];
     done[n] = true;
   };
+  std::set<int> joints;
+  for (const tinygltf::Skin& skin : model.skins)
+    joints.insert(skin.joints.begin(), skin.joints.end());
   GltfSkinnedFile file;
   for (size_t n = 0; n < count; ++n) {
     place(n);
     const tinygltf::Node& node = model.nodes[n];
     file.nodes.push_back({node.name, parent[n] < 0 ? "" : model.nodes[parent[n]].name,
-                          node.skin >= 0 && node.mesh >= 0});
+                          node.skin >= 0 && node.mesh >= 0, joints.count(static_cast<int>(n)) > 0});
   }
   for (size_t n = 0; n < count; ++n) {
     const tinygltf::Node& node = model.nodes[n];
@@ -132,6 +136,7 @@ GltfSkinnedFile SkinGltfFile(const std::string& path, const JointTurns& turns) {
             if (w == 0.0) continue;
             const size_t j = static_cast<size_t>(Component(model, joints, p, k));
             sum += w * (jointMatrix.at(j) * at);
+            file.weights[model.nodes.at(static_cast<size_t>(skin.joints.at(j))).name] += w;
           }
         }
         out.push_back(sum);

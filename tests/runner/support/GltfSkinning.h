@@ -25,12 +25,15 @@ struct GltfNodeFacts {
   std::string name;
   std::string parent;  // the parent's name; "" for a root
   bool skinned = false;
+  bool joint = false;  // a joint of a skin
 };
 
 struct GltfSkinnedFile {
   std::vector<GltfNodeFacts> nodes;  // in the file's order
   // Per skinned mesh (its node's name): its points skinned, in order.
   std::map<std::string, std::vector<Eigen::Vector3d>> points;
+  // Per joint (its node's name), the sum of its weights over every point.
+  std::map<std::string, double> weights;
 };
 
 // Reads path (.glb or .gltf) and skins it in the pose turns. Throws

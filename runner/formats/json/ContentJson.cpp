@@ -211,6 +211,11 @@ MeshAttributesRecord ReadMeshAttributesJson(const Json& value, size_t points, si
     a.normals = ReadVectors<3>(*v, points, where, "\"normals\"");
   if (const Json* v = Member(value, "tangents")) {
     a.tangents = ReadVectors<4>(*v, points, where, "\"tangents\"");
+    for (size_t p = 0; p < a.tangents.size(); ++p) {
+      if (a.tangents[p][3] == 1.0 || a.tangents[p][3] == -1.0) continue;
+      Fail(where, "\"tangents\" entry " + std::to_string(p) +
+                      ": w, the sign of the bitangent, must be 1 or -1");
+    }
   }
   auto sets = [&](const char* key, auto read) {
     const Json* v = Member(value, key);

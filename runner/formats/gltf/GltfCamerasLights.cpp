@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "runner/formats/gltf/GltfNodePose.h"
+
 namespace orvane::runner {
 
 namespace {
@@ -14,22 +16,6 @@ std::string LastName(const std::string& fullName) {
 }
 
 std::vector<double> Values(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
-
-// The shear, relative to the scale, that a composed pose may hold as the
-// float32 noise of a file's own pose; more, and the turn stays on a child.
-constexpr double kNoiseShear = 1e-5;
-
-// The shear a pose may hold and still be written as translation, rotation
-// and scale; more, and it is written as its matrix.
-constexpr double kPartsShear = 1e-9;
-
-// The shear of pose's linear part, relative to its scale.
-double Shear(const Eigen::Affine3d& pose) {
-  Eigen::Matrix3d rotation, scaling;
-  pose.computeRotationScaling(&rotation, &scaling);
-  const double off = (scaling - Eigen::Matrix3d(scaling.diagonal().asDiagonal())).norm();
-  return scaling.norm() > 0.0 ? off / scaling.norm() : off;
-}
 
 Eigen::Affine3d LocalPose(const tinygltf::Node& node) {
   Eigen::Affine3d pose = Eigen::Affine3d::Identity();
@@ -50,33 +36,6 @@ Eigen::Affine3d LocalPose(const tinygltf::Node& node) {
     pose.scale(Eigen::Vector3d(node.scale[0], node.scale[1], node.scale[2]));
   }
   return pose;
-}
-
-// Sets node's pose: translation, rotation and scale where it has no shear,
-// else its matrix.
-void SetLocalPose(tinygltf::Node& node, const Eigen::Affine3d& pose) {
-  node.matrix.clear();
-  node.translation.clear();
-  node.rotation.clear();
-  node.scale.clear();
-  if (Shear(pose) > kPartsShear) {
-    const Eigen::Matrix4d m = pose.matrix();
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) node.matrix.push_back(m(r, c));
-    }
-    return;
-  }
-  Eigen::Matrix3d rotation, scaling;
-  pose.computeRotationScaling(&rotation, &scaling);
-  const Eigen::Vector3d t = pose.translation();
-  if (!t.isZero(0.0)) node.translation = {t.x(), t.y(), t.z()};
-  Eigen::Quaterniond q(rotation);
-  q.normalize();
-  if (q.w() < 0) q.coeffs() *= -1.0;
-  if (!q.isApprox(Eigen::Quaterniond::Identity(), 0.0))
-    node.rotation = {q.x(), q.y(), q.z(), q.w()};
-  const Eigen::Vector3d s = scaling.diagonal();
-  if (s != Eigen::Vector3d::Ones()) node.scale = {s.x(), s.y(), s.z()};
 }
 
 class CameraLightWriter {
@@ -159,8 +118,8 @@ class CameraLightWriter {
     if (slotFree && turned == turned_.end() && !hasCamera && !hasLight && n.children.empty() &&
         n.mesh < 0 && n.skin < 0 && fixed_.count(node) == 0) {
       const Eigen::Affine3d composed = LocalPose(n) * offset;
-      if (Shear(composed) <= kNoiseShear) {
-        SetLocalPose(n, composed);
+      if (RelativeShear(composed) <= kGltfNoiseShear) {
+        SetGltfNodePose(n, composed);
         turned_.emplace(node, offset);
         return node;
       }

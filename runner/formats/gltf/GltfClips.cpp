@@ -8,6 +8,7 @@
 #include "runner/common/InputError.h"
 #include "runner/common/MessageText.h"
 #include "runner/formats/gltf/GltfAccessors.h"
+#include "runner/formats/gltf/GltfNodePose.h"
 #include "runner/record/ClipRekey.h"
 #include "runner/record/SceneRecord.h"
 
@@ -17,22 +18,15 @@ namespace {
 
 const char* PathOf(ClipProperty property) { return PropertyName(property); }
 
-// The shear, relative to the scale, that an animated node's pose may hold
-// as float32 noise: its matrix is then written as translation, rotation
-// and scale, which glTF asks of a keyed node.
-constexpr double kNoiseShear = 1e-5;
-
-// Replaces node's matrix by its translation, rotation and scale; false
-// when it holds more shear than noise.
+// Replaces node's matrix by its translation, rotation and scale, which
+// glTF asks of a keyed node; false when it holds more shear than float32
+// noise.
 bool ToParts(tinygltf::Node& node) {
   PoseValue pose = PoseValue::Identity();
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 3; ++r) pose.matrix()(r, c) = node.matrix[static_cast<size_t>(c * 4 + r)];
   }
-  Eigen::Matrix3d rotation, scaling;
-  pose.computeRotationScaling(&rotation, &scaling);
-  const double off = (scaling - Eigen::Matrix3d(scaling.diagonal().asDiagonal())).norm();
-  if (!(off <= kNoiseShear * scaling.norm())) return false;
+  if (!(RelativeShear(pose) <= kGltfNoiseShear)) return false;
   const PoseParts parts = SplitPose(pose);
   node.matrix.clear();
   node.translation = {parts.translation.x(), parts.translation.y(), parts.translation.z()};

@@ -16,6 +16,7 @@
 #include "runner/formats/gltf/GltfClips.h"
 #include "runner/formats/gltf/GltfContent.h"
 #include "runner/formats/gltf/GltfMeshAttributes.h"
+#include "runner/formats/gltf/GltfNodePose.h"
 #include "runner/record/FileSkeleton.h"
 #include "runner/record/SceneNames.h"
 
@@ -57,26 +58,7 @@ class GltfBuilder {
   int AddNode(const std::string& name, int parent, const PoseValue& local) {
     tinygltf::Node node;
     node.name = name;
-    Eigen::Matrix3d rotation, scaling;
-    local.computeRotationScaling(&rotation, &scaling);
-    const double offDiagonal = (scaling - Eigen::Matrix3d(scaling.diagonal().asDiagonal())).norm();
-    if (offDiagonal > 1e-9 * scaling.norm()) {
-      const Eigen::Matrix4d m = local.matrix();
-      for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) node.matrix.push_back(m(r, c));
-      }
-    } else {
-      const Eigen::Vector3d t = local.translation();
-      if (!t.isZero(0.0)) node.translation = {t.x(), t.y(), t.z()};
-      Eigen::Quaterniond q(rotation);
-      q.normalize();
-      if (q.w() < 0) q.coeffs() *= -1.0;
-      if (!q.isApprox(Eigen::Quaterniond::Identity(), 0.0)) {
-        node.rotation = {q.x(), q.y(), q.z(), q.w()};
-      }
-      const Eigen::Vector3d s = scaling.diagonal();
-      if (s != Eigen::Vector3d::Ones()) node.scale = {s.x(), s.y(), s.z()};
-    }
+    SetGltfNodePose(node, local);
     const int index = static_cast<int>(model_.nodes.size());
     model_.nodes.push_back(std::move(node));
     if (parent < 0) {

@@ -2,7 +2,6 @@
 
 #include <assimp/MemoryIOWrapper.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "runner/common/Limits.h"
@@ -14,14 +13,14 @@ namespace fs = std::filesystem;
 
 MemoryRigFileSystem::MemoryRigFileSystem(std::map<std::string, std::string> files,
                                          std::string source)
-    : files_(std::move(files)), source_(std::move(source)) {}
+    : ReadOnlyRigFileSystem(std::move(source)), files_(std::move(files)) {}
 
 const std::string* MemoryRigFileSystem::Allowed(const char* file, std::string& why) const {
   const fs::path asked = fs::path(file).lexically_normal();
   const std::string named = " refers to " + Quote(asked.generic_string()) + ",";
   if (asked.is_absolute() || asked.has_root_name() || asked.has_root_directory() ||
       (!asked.empty() && *asked.begin() == "..")) {
-    why = source_ + named + " outside the rig's folder (only the files given with it are read)";
+    why = Source() + named + " outside the rig's folder (only the files given with it are read)";
     return nullptr;
   }
   const auto found = files_.find(asked.generic_string());
@@ -31,7 +30,7 @@ const std::string* MemoryRigFileSystem::Allowed(const char* file, std::string& w
   }
   const unsigned long long limit = static_cast<unsigned long long>(Limits().fileMegabytes) << 20;
   if (found->second.size() > limit) {
-    why = source_ + named + " which is past the limit of " + std::to_string(limit >> 20) +
+    why = Source() + named + " which is past the limit of " + std::to_string(limit >> 20) +
           " MB for a file (--file-size or ORVANE_FILE_SIZE raises it)";
     return nullptr;
   }
@@ -46,20 +45,11 @@ bool MemoryRigFileSystem::Exists(const char* file) const {
 Assimp::IOStream* MemoryRigFileSystem::Open(const char* file, const char* mode) {
   std::string why;
   const std::string* bytes = Allowed(file, why);
-  if (!bytes || std::strpbrk(mode, "wa+")) {
-    if (bytes) why = source_ + ": a reader asked to write a file";
-    if (!why.empty()) {
-      if (refusal_.empty()) refusal_ = why;
-    } else if (missing_.empty()) {
-      missing_ = source_ + " refers to " +
-                 Quote(fs::path(file).lexically_normal().generic_string()) +
-                 ", which does not exist";
-    }
+  if (Refused(bytes != nullptr, mode, why,
+              bytes ? std::string() : Quote(fs::path(file).lexically_normal().generic_string()))) {
     return nullptr;
   }
   return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
-
-void MemoryRigFileSystem::Close(Assimp::IOStream* stream) { delete stream; }
 
 }  // namespace orvane::runner

@@ -3,9 +3,10 @@
 // disk (RigFileSystem).
 #pragma once
 
-#include <assimp/IOSystem.hpp>
 #include <map>
 #include <string>
+
+#include "runner/formats/assimp/ReadOnlyRigFileSystem.h"
 
 namespace orvane::runner {
 
@@ -19,22 +20,12 @@ namespace orvane::runner {
 // itself is served by assimp's own memory reader, which hands every other
 // name here. Writes, deletes and folder changes are refused. Costs a look-up
 // an open; the bytes are read where they are, not copied.
-class MemoryRigFileSystem : public Assimp::IOSystem {
+class MemoryRigFileSystem : public ReadOnlyRigFileSystem {
  public:
   MemoryRigFileSystem(std::map<std::string, std::string> files, std::string source);
 
   bool Exists(const char* file) const override;
-  char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
-  void Close(Assimp::IOStream* stream) override;
-  bool CreateDirectory(const std::string&) override { return false; }
-  bool ChangeDirectory(const std::string&) override { return false; }
-  bool DeleteFile(const std::string&) override { return false; }
-
-  // "source: <what>" of the first file refused, or "" when none was.
-  const std::string& Refusal() const { return refusal_; }
-  // "source: <what>" of the first file asked for that is not held, or "".
-  const std::string& Missing() const { return missing_; }
 
  private:
   // The file's bytes when it may be opened, else null with why ("" for a
@@ -42,8 +33,6 @@ class MemoryRigFileSystem : public Assimp::IOSystem {
   const std::string* Allowed(const char* file, std::string& why) const;
 
   std::map<std::string, std::string> files_;
-  std::string source_;
-  std::string refusal_, missing_;
 };
 
 }  // namespace orvane::runner

@@ -7,7 +7,6 @@
 #include <assimp/IOStream.hpp>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "runner/common/InputError.h"
@@ -64,7 +63,7 @@ std::string Megabytes(unsigned long long bytes) {
 }  // namespace
 
 RigFileSystem::RigFileSystem(const std::string& rig, std::string source)
-    : source_(std::move(source)) {
+    : ReadOnlyRigFileSystem(std::move(source)) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(rig, ec);
   given_ = absolute.parent_path();
@@ -86,7 +85,7 @@ fs::path RigFileSystem::Allowed(const char* file, std::string& why) const {
     return {};
   }
   if (!Inside(real, folder_)) {
-    why = source_ + named + " outside the rig's folder (only files in " +
+    why = Source() + named + " outside the rig's folder (only files in " +
           Printable(folder_.string()) + " and below are read)";
     return {};
   }
@@ -96,16 +95,16 @@ fs::path RigFileSystem::Allowed(const char* file, std::string& why) const {
     return {};
   }
   if (S_ISDIR(status.st_mode)) {
-    why = source_ + opening + " a directory, not a file";
+    why = Source() + opening + " a directory, not a file";
     return {};
   }
   if (!S_ISREG(status.st_mode)) {
-    why = source_ + opening + " not a regular file (a FIFO, a device...)";
+    why = Source() + opening + " not a regular file (a FIFO, a device...)";
     return {};
   }
   const unsigned long long limit = static_cast<unsigned long long>(Limits().fileMegabytes) << 20;
   if (static_cast<unsigned long long>(status.st_size) > limit) {
-    why = source_ + opening + " " + Megabytes(static_cast<unsigned long long>(status.st_size)) +
+    why = Source() + opening + " " + Megabytes(static_cast<unsigned long long>(status.st_size)) +
           ", past the limit of " + Megabytes(limit) +
           " for a file (--file-size or ORVANE_FILE_SIZE raises it)";
     return {};
@@ -121,27 +120,19 @@ bool RigFileSystem::Exists(const char* file) const {
 Assimp::IOStream* RigFileSystem::Open(const char* file, const char* mode) {
   std::string why;
   const fs::path real = Allowed(file, why);
-  if (real.empty() || std::strpbrk(mode, "wa+")) {
-    if (why.empty() && !real.empty()) why = source_ + ": a reader asked to write a file";
-    if (why.empty()) {
-      if (missing_.empty()) {
-        std::error_code ec;
-        missing_ = source_ + " refers to " +
-                   Quote(fs::absolute(file, ec).lexically_relative(given_).generic_string()) +
-                   ", which does not exist";
-      }
-    } else if (refusal_.empty()) {
-      refusal_ = why;
-    }
-    return nullptr;
+  std::string named;
+  if (real.empty()) {
+    std::error_code ec;
+    named = Quote(fs::absolute(file, ec).lexically_relative(given_).generic_string());
   }
+  if (Refused(!real.empty(), mode, why, named)) return nullptr;
   // Opened without blocking and checked again: what was checked above may
   // have been swapped for a FIFO since.
   const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     if (fd >= 0) close(fd);
-    if (refusal_.empty()) refusal_ = source_ + ": cannot open " + Quote(real.string());
+    Refuse(Source() + ": cannot open " + Quote(real.string()));
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -152,7 +143,5 @@ Assimp::IOStream* RigFileSystem::Open(const char* file, const char* mode) {
   }
   return new RigFileStream(stream, static_cast<size_t>(status.st_size));
 }
-
-void RigFileSystem::Close(Assimp::IOStream* stream) { delete stream; }
 
 }  // namespace orvane::runner

@@ -2,9 +2,10 @@
 // rig's own folder and below, each within a size limit.
 #pragma once
 
-#include <assimp/IOSystem.hpp>
 #include <filesystem>
 #include <string>
+
+#include "runner/formats/assimp/ReadOnlyRigFileSystem.h"
 
 namespace orvane::runner {
 
@@ -17,22 +18,12 @@ namespace orvane::runner {
 // naming the file as the rig refers to it; Exists answers false for what
 // Open would refuse. Writes, deletes and folder changes are refused. Costs
 // a few system calls an open; reads go straight to the file.
-class RigFileSystem : public Assimp::IOSystem {
+class RigFileSystem : public ReadOnlyRigFileSystem {
  public:
   RigFileSystem(const std::string& rig, std::string source);
 
   bool Exists(const char* file) const override;
-  char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* file, const char* mode = "rb") override;
-  void Close(Assimp::IOStream* stream) override;
-  bool CreateDirectory(const std::string&) override { return false; }
-  bool ChangeDirectory(const std::string&) override { return false; }
-  bool DeleteFile(const std::string&) override { return false; }
-
-  // "source: <what>" of the first file refused, or "" when none was.
-  const std::string& Refusal() const { return refusal_; }
-  // "source: <what>" of the first file asked for that does not exist, or "".
-  const std::string& Missing() const { return missing_; }
 
  private:
   // The real path of file when it may be opened, else "" with why.
@@ -41,8 +32,6 @@ class RigFileSystem : public Assimp::IOSystem {
   std::filesystem::path folder_;  // real path of the rig's folder
   std::filesystem::path given_;   // the rig's folder as given, made absolute
   std::filesystem::path rig_;     // real path of the rig file
-  std::string source_;
-  std::string refusal_, missing_;
 };
 
 }  // namespace orvane::runner

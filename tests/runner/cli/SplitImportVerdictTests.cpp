@@ -9,6 +9,7 @@
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
 #include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/SplitRun.h"
 
 namespace orvane::runner {
 namespace {
@@ -34,13 +35,9 @@ TEST(SplitImportVerdict, AnImportThatDoesNotDeformAsTheFileExitsOneAndCountsInTh
   const std::string source = (folder / "apart.glb").string();
   WriteFileAtomically(source, rig.Glb(), true);
 
-  SplitOptions options;
-  options.scene = source;
-  options.module = ORVANE_MODULE_PATH;
-  options.selection.nodes = {"Chest"};
-  std::ostringstream report, errors;
-  EXPECT_EQ(RunSplit(options, report, errors), kExitFailed) << report.str() << errors.str();
-  const std::string text = report.str();
+  const SplitRun run = RunSplitOf(source, "", "Chest");
+  EXPECT_EQ(run.code, kExitFailed) << run.report << run.errors;
+  const std::string& text = run.report;
   EXPECT_NE(text.find("FAIL: import: "), std::string::npos) << text;
   EXPECT_EQ(text.find("All checks passed"), std::string::npos) << text;
   // At rest and in the test pose.

@@ -9,6 +9,7 @@
 
 #include "runner/cli/SplitCommand.h"
 #include "runner/common/Files.h"
+#include "tests/runner/support/SplitRun.h"
 
 namespace orvane::runner {
 namespace {
@@ -79,18 +80,14 @@ TEST_P(ColladaClip, ComesBackUnderTheFilesOwnName) {
   const std::string in = kWork + "/input/collada-clip-" + c.name + ".dae";
   const std::string out = kWork + "/collada-clip-" + c.name + ".glb";
   WriteFileAtomically(in, c.vary(ReadTextFile(kModels + "/Collada/box_nested_animation.dae")));
-  SplitOptions options;
-  options.scene = in;
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  const SplitRun run = RunSplitOf(in, out);
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
   tinygltf::Model model;
   std::string error, warning;
   tinygltf::TinyGLTF loader;
   ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, out)) << error;
-  ASSERT_EQ(model.animations.size(), 1u) << report.str();
-  EXPECT_EQ(model.animations[0].name, c.clip) << report.str();
+  ASSERT_EQ(model.animations.size(), 1u) << run.report;
+  EXPECT_EQ(model.animations[0].name, c.clip) << run.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ColladaClip, testing::ValuesIn(kCases),

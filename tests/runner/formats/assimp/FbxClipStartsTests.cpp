@@ -14,6 +14,7 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/FbxClipStarts.h"
 #include "tests/runner/support/FbxNodes.h"
+#include "tests/runner/support/SplitRun.h"
 
 namespace orvane::runner {
 namespace {
@@ -25,12 +26,8 @@ const std::string kWork = ORVANE_RIG_WORK;
 constexpr int64_t kFbxSecond = 46186158000;
 
 void Convert(const std::string& in, const std::string& out) {
-  SplitOptions options;
-  options.scene = in;
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+  const SplitRun run = RunSplitOf(in, out);
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
 }
 
 // Every sampler's key times of the file's first animation, in order.

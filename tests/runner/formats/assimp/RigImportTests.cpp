@@ -28,6 +28,7 @@
 #include "runner/record/HostSceneBuild.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/RigFacts.h"
+#include "tests/runner/support/SplitRun.h"
 #include "tests/runner/support/TestFolder.h"
 
 namespace orvane::runner {
@@ -714,14 +715,9 @@ std::vector<Eigen::Matrix4d> JointsTimesInverseBinds(const std::string& path) {
 TEST(PosedSplit, ComparesAtTheBindPoseAndWritesTheGltfThere) {
   const std::string in = PosedRigFile(), out = kWork + "/posed-rig-split.glb";
   const RigFacts source = FactsOf(in);
-  SplitOptions options;
-  options.scene = in;
-  options.selection.nodes.push_back("B");
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
-  const std::string text = report.str();
+  const SplitRun run = RunSplitOf(in, out, "B");
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
+  const std::string& text = run.report;
   EXPECT_NE(text.find("rule posed file:"), std::string::npos) << text;
   EXPECT_NE(text.find("NOTE: the rig stood away from its bind pose: "), std::string::npos) << text;
   EXPECT_NE(text.find("compared with the scene put at its bind pose"), std::string::npos) << text;

@@ -17,6 +17,7 @@
 #include "tests/runner/support/GltfAnimation.h"
 #include "tests/runner/support/GltfBuffers.h"
 #include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/SplitRun.h"
 
 namespace orvane::runner {
 namespace {
@@ -202,14 +203,9 @@ TEST_P(AnimatedRig, SplitKeepsEveryJointsMotionAndTheSkinAtEveryKeyAndBetween) {
   const std::string in = kWork + "/input/clip-" + c.name + ".glb";
   const std::string out = kWork + "/clip-" + c.name + "-split.glb";
   WriteFileAtomically(in, AnimatedGlb(c.rig(), "Move", c.keys));
-  SplitOptions options;
-  options.scene = in;
-  options.selection.nodes.push_back(c.select);
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
-  const std::string text = report.str();
+  const SplitRun run = RunSplitOf(in, out, c.select);
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
+  const std::string& text = run.report;
   EXPECT_NE(text.find("Clip \"Move\""), std::string::npos) << text;
   EXPECT_EQ(text.find("sampled at their nodes' key times") != std::string::npos, c.sampled) << text;
 
@@ -279,14 +275,9 @@ TEST(PosedAnimatedRig, SplitPlaysTheClipAsTheFileDefinesItNotFromTheBindPose) {
   const std::string in = kWork + "/input/clip-posed.glb";
   const std::string out = kWork + "/clip-posed-split.glb";
   WriteFileAtomically(in, AnimatedGlb(rig, "Move", keys));
-  SplitOptions options;
-  options.scene = in;
-  options.selection.nodes.push_back("B");
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
-  const std::string text = report.str();
+  const SplitRun run = RunSplitOf(in, out, "B");
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
+  const std::string& text = run.report;
   EXPECT_NE(text.find("All checks passed"), std::string::npos) << text;
 
   const GltfFile source = ReadGltfFile(in), split = ReadGltfFile(out);
@@ -332,13 +323,9 @@ TEST(SceneFileClip, StepAndCubicChannelsSplitExactlyIntoGltf) {
   const std::string whole = kWork + "/clip-steps.glb", split = kWork + "/clip-steps-split.glb";
   for (const auto& [select, out] : {std::pair<std::string, std::string>{"B3", whole},
                                     std::pair<std::string, std::string>{"B2", split}}) {
-    SplitOptions options;
-    options.scene = scene;
-    options.selection.nodes.push_back(select);  // B3 is the last bone: nothing is split
-    options.out = out;
-    options.module = ORVANE_MODULE_PATH;
-    std::ostringstream report, errors;
-    ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
+    // B3 is the last bone: nothing is split.
+    const SplitRun run = RunSplitOf(scene, out, select);
+    ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
   }
   const GltfFile a = ReadGltfFile(whole), b = ReadGltfFile(split);
   const int clipA = AnimationNamed(a, "Steps"), clipB = AnimationNamed(b, "Steps");
@@ -370,14 +357,9 @@ namespace orvane::runner {
 namespace {
 
 void Write(const std::string& in, const std::string& select, const std::string& out) {
-  SplitOptions options;
-  options.scene = in;
-  if (!select.empty()) options.selection.nodes.push_back(select);
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  ASSERT_EQ(RunSplit(options, report, errors), kExitOk) << report.str() << errors.str();
-  EXPECT_NE(report.str().find("All checks passed"), std::string::npos) << report.str();
+  const SplitRun run = RunSplitOf(in, out, select);
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
+  EXPECT_NE(run.report.find("All checks passed"), std::string::npos) << run.report;
 }
 
 // Every node of a and the node of the same name in b move alike (from the

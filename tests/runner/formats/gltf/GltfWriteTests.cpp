@@ -17,6 +17,7 @@
 #include "runner/record/HostSceneBuild.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/RigFacts.h"
+#include "tests/runner/support/SplitRun.h"
 
 namespace orvane::runner {
 namespace {
@@ -34,17 +35,11 @@ RigFacts FactsOf(const std::string& path) {
 // Splits in at select (none: runs the command on nothing) into out, and
 // expects every check to pass.
 void Split(const std::string& in, const std::string& select, const std::string& out) {
-  SplitOptions options;
-  options.scene = in;
-  if (!select.empty()) options.selection.nodes.push_back(select);
-  options.out = out;
-  options.module = ORVANE_MODULE_PATH;
-  std::ostringstream report, errors;
-  const int code = RunSplit(options, report, errors);
-  ASSERT_EQ(code, kExitOk) << report.str() << errors.str();
-  EXPECT_NE(report.str().find("All checks passed"), std::string::npos) << report.str();
+  const SplitRun run = RunSplitOf(in, out, select);
+  ASSERT_EQ(run.code, kExitOk) << run.report << run.errors;
+  EXPECT_NE(run.report.find("All checks passed"), std::string::npos) << run.report;
   if (!select.empty()) {
-    EXPECT_NE(report.str().find("(new)"), std::string::npos) << report.str();
+    EXPECT_NE(run.report.find("(new)"), std::string::npos) << run.report;
   }
 }
 

@@ -105,13 +105,16 @@ class MeshWriter {
                        {vertexOf_[polygon[0]], vertexOf_[polygon[k]], vertexOf_[polygon[k + 1]]});
       }
     }
-    if (groupIndices.empty()) {
+    // A mesh without polygons is its points: drawn as triangles, its
+    // vertices would be read three by three as faces it never had.
+    const bool pointsOnly = groupIndices.empty();
+    if (pointsOnly) {
       groupIndices.emplace_back();
       groupMaterial.push_back(-1);
     }
     for (size_t g = 0; g < groupIndices.size(); ++g) {
       tinygltf::Primitive primitive;
-      primitive.mode = TINYGLTF_MODE_TRIANGLES;
+      primitive.mode = pointsOnly ? TINYGLTF_MODE_POINTS : TINYGLTF_MODE_TRIANGLES;
       primitive.attributes = attributes;
       primitive.targets = targets;
       primitive.material = static_cast<int>(groupMaterial[g]);

@@ -251,6 +251,30 @@ TEST(GltfWrite, ASkinStandsOnARootNodeWithAsManyInfluenceSetsAsAPointNeeds) {
   }
 }
 
+// A mesh of points and no polygons is written as glTF's points (mode 0),
+// which draws each vertex alone: as triangles without indices its
+// vertices would be read three by three as faces it never had.
+TEST(GltfWrite, AMeshWithoutPolygonsIsWrittenAsPoints) {
+  std::filesystem::create_directories(kWork + "/input");
+  const std::string in = kWork + "/input/points-only.json", out = kWork + "/points-only.glb";
+  WriteFileAtomically(in, R"({"orvaneScene": 2, "objects": [
+    {"name": "R", "type": "chain", "joints": [[0, 0, 0], [2, 0, 0], [4, 0, 0]],
+     "bones": [{"name": "B1"}, {"name": "B2"}]},
+    {"name": "Dust", "type": "mesh", "points": [[1, 0.5, 0], [3, 0.5, 0], [2, -0.5, 0], [3, 1, 0]],
+     "envelope": {"deformers": ["B1", "B2"], "weights": [[100, 0], [0, 100], [50, 50], [0, 100]]}}]})");
+  Split(in, "B1", out);
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, out)) << error;
+  ASSERT_EQ(model.meshes.size(), 1u);
+  ASSERT_EQ(model.meshes[0].primitives.size(), 1u);
+  const tinygltf::Primitive& primitive = model.meshes[0].primitives[0];
+  EXPECT_EQ(primitive.mode, TINYGLTF_MODE_POINTS);
+  EXPECT_EQ(primitive.indices, -1);
+  EXPECT_EQ(model.accessors.at(primitive.attributes.at("POSITION")).count, 4u);
+}
+
 // Rows of weights that sum above 100, below it, and to it, written to glTF:
 // each point's weights are divided by its own total, so each deformer keeps
 // its share of the point. Points are matched by position, weights by the

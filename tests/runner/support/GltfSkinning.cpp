@@ -6,6 +6,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "tests/runner/support/GltfNodeLocal.h"
+
 namespace orvane::runner {
 
 namespace {
@@ -43,27 +45,6 @@ double Component(const tinygltf::Model& model, int a, size_t e, int i) {
   throw std::runtime_error("unexpected component type");
 }
 
-Eigen::Affine3d Local(const tinygltf::Node& node) {
-  Eigen::Affine3d local = Eigen::Affine3d::Identity();
-  if (node.matrix.size() == 16) {
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) local.matrix()(r, c) = node.matrix[c * 4 + r];
-    }
-    return local;
-  }
-  if (node.translation.size() == 3) {
-    local.translate(Eigen::Vector3d(node.translation[0], node.translation[1], node.translation[2]));
-  }
-  if (node.rotation.size() == 4) {
-    local.rotate(
-        Eigen::Quaterniond(node.rotation[3], node.rotation[0], node.rotation[1], node.rotation[2]));
-  }
-  if (node.scale.size() == 3) {
-    local.scale(Eigen::Vector3d(node.scale[0], node.scale[1], node.scale[2]));
-  }
-  return local;
-}
-
 }  // namespace
 
 GltfSkinnedFile SkinGltfFile(const std::string& path, const JointTurns& turns) {
@@ -85,7 +66,7 @@ GltfSkinnedFile SkinGltfFile(const std::string& path, const JointTurns& turns) {
     if (done[n]) return;
     const int p = parent[n];
     if (p >= 0) place(static_cast<size_t>(p));
-    rest[n] = (p < 0 ? Eigen::Affine3d::Identity() : rest[p]) * Local(model.nodes[n]);
+    rest[n] = (p < 0 ? Eigen::Affine3d::Identity() : rest[p]) * GltfNodeLocal(model.nodes[n]);
     motion[n] = p < 0 ? Eigen::Affine3d::Identity() : motion[p];
     auto turn = turns.find(model.nodes[n].name);
     if (turn != turns.end()) {

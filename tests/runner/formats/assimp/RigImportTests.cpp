@@ -26,6 +26,7 @@
 #include "runner/formats/SceneFiles.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/record/HostSceneBuild.h"
+#include "tests/runner/support/GltfNodeLocal.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/RigFacts.h"
 #include "tests/runner/support/SplitRun.h"
@@ -681,20 +682,7 @@ std::vector<Eigen::Matrix4d> JointsTimesInverseBinds(const std::string& path) {
     for (int c : model.nodes[n].children) parent[c] = static_cast<int>(n);
   }
   std::function<Eigen::Affine3d(int)> global = [&](int n) {
-    const tinygltf::Node& node = model.nodes[n];
-    Eigen::Affine3d local = Eigen::Affine3d::Identity();
-    if (node.matrix.size() == 16) {
-      local.matrix() = Eigen::Map<const Eigen::Matrix4d>(node.matrix.data());
-    } else {
-      if (node.translation.size() == 3)
-        local.translate(
-            Eigen::Vector3d(node.translation[0], node.translation[1], node.translation[2]));
-      if (node.rotation.size() == 4)
-        local.rotate(Eigen::Quaterniond(node.rotation[3], node.rotation[0], node.rotation[1],
-                                        node.rotation[2]));
-      if (node.scale.size() == 3)
-        local.scale(Eigen::Vector3d(node.scale[0], node.scale[1], node.scale[2]));
-    }
+    const Eigen::Affine3d local = GltfNodeLocal(model.nodes[n]);
     return parent[n] < 0 ? local : global(parent[n]) * local;
   };
   std::vector<Eigen::Matrix4d> products;

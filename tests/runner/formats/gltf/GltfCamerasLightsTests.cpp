@@ -19,6 +19,7 @@
 
 #include "runner/cli/ConvertCommand.h"
 #include "runner/common/Files.h"
+#include "tests/runner/support/GltfNodeLocal.h"
 
 namespace orvane::runner {
 namespace {
@@ -41,27 +42,6 @@ void Convert(const std::string& in, const std::string& out) {
   ASSERT_EQ(RunConvert(options, report, errors), kExitOk) << report.str() << errors.str();
 }
 
-// glTF's node pose: its matrix, or translation * rotation * scale.
-Eigen::Affine3d LocalOf(const tinygltf::Node& node) {
-  Eigen::Affine3d pose = Eigen::Affine3d::Identity();
-  if (node.matrix.size() == 16) {
-    for (int c = 0; c < 4; ++c) {
-      for (int r = 0; r < 4; ++r) pose.matrix()(r, c) = node.matrix[size_t(c * 4 + r)];
-    }
-    return pose;
-  }
-  if (node.translation.size() == 3) {
-    pose.translate(Eigen::Vector3d(node.translation[0], node.translation[1], node.translation[2]));
-  }
-  if (node.rotation.size() == 4) {
-    pose.rotate(
-        Eigen::Quaterniond(node.rotation[3], node.rotation[0], node.rotation[1], node.rotation[2]));
-  }
-  if (node.scale.size() == 3)
-    pose.scale(Eigen::Vector3d(node.scale[0], node.scale[1], node.scale[2]));
-  return pose;
-}
-
 // Every node of the model by name, with its world pose and parent.
 struct WorldNode {
   int index = -1, parent = -1;
@@ -78,7 +58,7 @@ std::map<std::string, WorldNode> WorldNodes(const tinygltf::Model& model) {
     open.pop_back();
     const tinygltf::Node& node = model.nodes.at(size_t(n));
     world[size_t(n)] =
-        (parent < 0 ? Eigen::Affine3d::Identity() : world[size_t(parent)]) * LocalOf(node);
+        (parent < 0 ? Eigen::Affine3d::Identity() : world[size_t(parent)]) * GltfNodeLocal(node);
     EXPECT_EQ(out.count(node.name), 0u) << "two nodes named " << node.name;
     out[node.name] = WorldNode{n, parent, world[size_t(n)]};
     for (int c : node.children) open.emplace_back(c, n);

@@ -33,19 +33,12 @@ class BinaryFbx {
     uint32_t version = 0;
     std::memcpy(&version, bytes_.data() + 23, 4);
     wide_ = version >= 7500;
-    for (size_t at = 27; at < bytes_.size();) {
-      Node top;
-      if (!ReadNode(at, top) || top.end == 0) break;
-      if (top.name == "Objects") {
-        for (size_t o = top.children; o < top.end;) {
-          Node object;
-          if (!ReadNode(o, object) || object.end == 0) break;
-          if (object.name == "AnimationStack") Stack(object, takes);
-          o = object.end;
-        }
-      }
-      at = top.end;
-    }
+    EachNode(27, bytes_.size(), [&](const Node& top) {
+      if (top.name != "Objects") return;
+      EachNode(top.children, top.end, [&](const Node& object) {
+        if (object.name == "AnimationStack") Stack(object, takes);
+      });
+    });
     return true;
   }
 
@@ -68,6 +61,18 @@ class BinaryFbx {
       std::memcpy(&out, bytes_.data() + at, 8);
     }
     return true;
+  }
+
+  // Calls visit on each record from at up to end in turn, stopping at the
+  // list's end or at a record that does not read.
+  template <typename Visit>
+  void EachNode(size_t at, size_t end, Visit visit) const {
+    while (at < end) {
+      Node node;
+      if (!ReadNode(at, node) || node.end == 0) return;
+      visit(node);
+      at = node.end;
+    }
   }
 
   // The record at at, which must end after it and within the file.
@@ -163,25 +168,18 @@ class BinaryFbx {
     name = name.substr(0, name.find(std::string("\0\1", 2)));
     Take& take = takes[name];
     ++take.stacks;
-    for (size_t at = stack.children; at < stack.end;) {
-      Node child;
-      if (!ReadNode(at, child) || child.end == 0) break;
-      if (child.name == "Properties70") {
-        for (size_t p = child.children; p < child.end;) {
-          Node property;
-          if (!ReadNode(p, property) || property.end == 0) break;
-          std::string key;
-          int64_t value = 0;
-          if (property.name == "P" && Property(property, 0, &key, nullptr) &&
-              Property(property, 4, nullptr, &value)) {
-            if (key == "LocalStart") take.start = value;
-            if (key == "LocalStop") take.stop = value;
-          }
-          p = property.end;
+    EachNode(stack.children, stack.end, [&](const Node& child) {
+      if (child.name != "Properties70") return;
+      EachNode(child.children, child.end, [&](const Node& property) {
+        std::string key;
+        int64_t value = 0;
+        if (property.name == "P" && Property(property, 0, &key, nullptr) &&
+            Property(property, 4, nullptr, &value)) {
+          if (key == "LocalStart") take.start = value;
+          if (key == "LocalStop") take.stop = value;
         }
-      }
-      at = child.end;
-    }
+      });
+    });
   }
 
   const std::string& bytes_;

@@ -27,7 +27,11 @@ namespace orvane::runner {
 // (embedded, or files named relative to folder opened through files; none
 // without files), the cameras and lights on their nodes' names, and what
 // could not be carried (ReadMeshAttributes, ReadMaterials,
-// ReadCamerasLights).
+// ReadCamerasLights). Marks the top node when assimp made it rather than
+// read it from the file (RawRig::topMadeByReader: FBX's root, Collada's
+// visual scene, glTF's "ROOT" above several top nodes), and each FBX node
+// held as a bone of a skeleton (RawNode::limb: a node whose attribute is
+// no null, mesh, camera or light, as assimp's "IsNull" metadata tells).
 RawRig ReadRawRig(const aiScene& scene, const std::string& source,
                   Assimp::IOSystem* files = nullptr, const std::string& folder = "");
 

@@ -29,8 +29,10 @@ inline constexpr const char* kGltfTopNode = kSceneRootName;
 // global pose. A mesh
 // without an envelope is triangulated (fans) on its node. An enveloped mesh
 // stands on a root node of its own, as glTF asks of skinned meshes, with
-// one skin: its joints the envelope's deformers, inverse bind matrices
-// from the deformers' and the mesh's bind poses, and JOINTS_n/WEIGHTS_n
+// one skin: its joints the envelope's deformers, then each chain's
+// effector below a last bone among them that is no deformer (a joint
+// without weights, bound where it stands to that bone), inverse bind
+// matrices from the deformers' and the mesh's bind poses, and JOINTS_n/WEIGHTS_n
 // sets of four influences, as many as the point with the most needs, each
 // point's float32 weights summing to 1. binary picks .glb over .gltf.
 // Throws InputError "cannot save <full name>: ..." for a mesh with more

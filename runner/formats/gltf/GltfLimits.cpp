@@ -129,6 +129,20 @@ void CheckGltfSkinLimits(const SceneRecord& record, const std::string& source) {
 
 void CheckGltfLimits(const SceneRecord& record, const std::string& source) {
   CheckMeshes(record, source, true);
+  // glTF's key times start at 0; a clip keyed before it (an FBX take's
+  // pre-roll) has no glTF form that keeps its times.
+  for (const ClipRecord& clip : record.clips) {
+    for (const ChannelRecord& channel : clip.channels) {
+      if (channel.times.empty() || channel.times.front() >= 0) continue;
+      std::ostringstream first;
+      first << channel.times.front();
+      throw InputError(source + ": cannot save as glTF: clip " + Quote(clip.name) +
+                       " has keys before 0 s (the first at " + first.str() + " s, on " +
+                       Quote(channel.target) +
+                       "), and glTF's key times are from 0 (write .json "
+                       "to keep them)");
+    }
+  }
   for (const ObjectRecord& object : record.objects) {
     if (object.kind == ObjectKind::kMesh && !object.mesh.envelopes.empty()) return;
   }

@@ -14,7 +14,8 @@ namespace orvane::runner {
 // or a skinned mesh (no joint node stands for it), a negative weight (glTF's are from
 // 0), a colour outside 0 to 1, a texture of one of its materials that reads
 // a UV set the mesh lacks, or tangents without normals (which glTF
-// ignores). The message names the point, set or material. A record
+// ignores). The message names the point, set or material. Then the first
+// clip keyed before 0 s (glTF's key times are from 0), naming it. A record
 // without any enveloped mesh is refused too ("<source>: cannot save as
 // glTF: ..."): a glTF's skeleton is read back from its skins. source names the
 // record in the messages of ResolveNames. Linear in the record, plus its

@@ -11,8 +11,10 @@
 #           none). Then the target runs in a child process that goes on
 #           after a crash; a crash whose innermost frame is in that library
 #           is listed as the library's, as is a read past the end of a
-#           block the library allocated (and sized); any other crash, a
-#           leak, a hang or running out of memory fails the test.
+#           block the library allocated (and sized), and running out of
+#           memory in one allocation of over half the limit made by the
+#           library; any other crash, a leak, a hang or running out of
+#           memory fails the test.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -49,7 +51,16 @@ function(first_frame_of_ours report out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 foreach(crash ${crashes})
-  execute_process(COMMAND "${FUZZER}" "${crash}" RESULT_VARIABLE code OUTPUT_VARIABLE out
+  # An input that ran out of memory is replayed with a limit on one
+  # allocation of half the memory limit: where one allocation that large
+  # was made, its stack says whose it is (the memory limit's own report
+  # shows only libFuzzer's driver); otherwise the memory report stands.
+  set(replay)
+  get_filename_component(artifact "${crash}" NAME)
+  if(OUTSIDE AND artifact MATCHES "^oom-")
+    set(replay -malloc_limit_mb=1024)
+  endif()
+  execute_process(COMMAND "${FUZZER}" ${replay} "${crash}" RESULT_VARIABLE code OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   # The innermost frame that is not the sanitizers', libFuzzer's, the
   # allocator's or abort's; for an access past a block, also that of the
@@ -68,7 +79,11 @@ foreach(crash ${crashes})
                    "  ${frame}\n  allocated at ${allocator}")
   elseif(OUTSIDE AND frame MATCHES "${OUTSIDE}")
     string(STRIP "${frame}" frame)
-    message(STATUS "a crash inside the library, not in our code: ${crash}\n  ${frame}")
+    if(replay)
+      message(STATUS "out of memory inside the library, not in our code: ${crash}\n  ${frame}")
+    else()
+      message(STATUS "a crash inside the library, not in our code: ${crash}\n  ${frame}")
+    endif()
   else()
     message(FATAL_ERROR "${crash}:\n${out}${err}")
   endif()

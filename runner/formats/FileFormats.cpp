@@ -7,6 +7,7 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigImport.h"
+#include "runner/formats/gltf/GltfExtensionsCheck.h"
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfRotationsCheck.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
@@ -32,18 +33,28 @@ SceneInput ReadRigFile(const std::string& path) {
     NoteCarried(rig.report, rig.record);
     return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
   }
-  // What assimp does not read of a glTF file, read with the glTF library
-  // in the same import child, into the raw rig before the rules: the skin
-  // weights as the file's accessors hold them, the clips as the file
-  // defines them, extras, extensions, cameras and lights.
-  RigImport rig = ImportRig(path, [&](RawRig& raw) {
-    const std::shared_ptr<const tinygltf::Model> model = LoadGltfSource(path, raw.notCarried);
+  // The glTF file read with the glTF library in the import child before
+  // assimp reads it, and checked there where assimp's own refusal would not
+  // say why; then what assimp does not read of it goes into the raw rig
+  // before the rules: the skin weights as the file's accessors hold them,
+  // the clips as the file defines them, extras, extensions, cameras and
+  // lights.
+  std::shared_ptr<const tinygltf::Model> model;
+  std::vector<std::string> loadNotes;
+  const auto before = [&] {
+    model = LoadGltfSource(path, loadNotes);
+    if (!model) return;
+    CheckGltfExtensionsRequired(*model, Printable(path));
+  };
+  const auto after = [&](RawRig& raw) {
+    raw.notCarried.insert(raw.notCarried.end(), loadNotes.begin(), loadNotes.end());
     if (!model) return;
     CheckGltfWeights(*model, Printable(path));
     CheckGltfRotations(*model, Printable(path));
     raw.clips = ReadGltfClips(*model, raw.notCarried);
     ReadGltfSource(*model, raw, raw.notCarried);
-  });
+  };
+  RigImport rig = ImportRig(path, after, before);
   NoteCarried(rig.report, rig.record);
   return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
 }

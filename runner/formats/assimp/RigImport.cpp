@@ -179,10 +179,12 @@ RawRig ReadRigFile(const std::string& path) {
 
 }  // namespace
 
-RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild) {
+RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild,
+                    const std::function<void()>& beforeRead) {
   // The runner's own messages for a path that is no readable file.
   CheckInputFile(path);
   const std::string bytes = RunImportChild(path, [&] {
+    if (beforeRead) beforeRead();
     RawRig raw = ReadRigFile(path);
     if (inChild) inChild(raw);
     return WriteRawRigBytes(raw);

@@ -22,8 +22,12 @@ namespace orvane::runner {
 // inChild, when given, may change the raw rig in the child, before it is
 // handed over (a reader of the format's own that knows more of it than
 // assimp, under the same limits); an InputError it throws refuses the file.
+// beforeRead, when given, runs in the child before assimp reads the file
+// (a check of the format's own, whose refusal names the fault where
+// assimp's would not), and may throw InputError as inChild.
 // Costs what the rules cost, and one copy of the raw rig through a pipe.
-RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild = nullptr);
+RigImport ImportRig(const std::string& path, const std::function<void(RawRig&)>& inChild = nullptr,
+                    const std::function<void()>& beforeRead = nullptr);
 
 // The same for a file's bytes already in memory, in this process; hint is
 // its extension ("fbx", "gltf", ...), source names it in messages. Every

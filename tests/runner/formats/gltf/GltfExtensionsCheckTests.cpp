@@ -1,0 +1,64 @@
+// A glTF file that requires an extension the runner does not read and
+// write again with its meaning is refused, naming the extension; one that
+// requires only what the runner honours is read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "runner/cli/CatchLadder.h"
+#include "runner/cli/ConvertCommand.h"
+#include "runner/common/Files.h"
+#include "tests/runner/support/GltfRig.h"
+#include "tests/runner/support/TestFolder.h"
+
+namespace orvane::runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GltfExtensionsCheck, ARequiredExtensionTheRunnerDoesNotHonourRefusesTheFileNamingIt) {
+  struct Case {
+    std::vector<std::string> required;
+    const char* refused;  // the extension named, nullptr: read
+  };
+  const std::vector<Case> cases = {
+      {{"EXT_foo"}, "EXT_foo"},
+      {{"KHR_lights_punctual", "KHR_mesh_quantization"}, "KHR_mesh_quantization"},
+      {{"KHR_draco_mesh_compression"}, "KHR_draco_mesh_compression"},
+      {{"KHR_texture_transform", "KHR_lights_punctual"}, nullptr},
+  };
+  const fs::path folder = FreshTestFolder("gltf-extensions-required");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.required.back());
+    GltfRig rig;
+    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+    rig.SkinEachJoint();
+    tinygltf::Model model = rig.Model();
+    model.extensionsUsed = c.required;
+    model.extensionsRequired = c.required;
+    const fs::path in = folder / "rig.gltf";
+    fs::remove(in);
+    ASSERT_TRUE(
+        tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, true, false));
+    ConvertOptions options;
+    options.in = in.string();
+    options.out = (folder / "out.gltf").string();
+    fs::remove(options.out);
+    std::ostringstream report, errors;
+    const int exit = RunConvert(options, report, errors);
+    if (!c.refused) {
+      EXPECT_EQ(exit, kExitOk) << errors.str();
+      continue;
+    }
+    EXPECT_EQ(exit, kExitInput);
+    EXPECT_NE(errors.str().find(in.string() + ": requires the glTF extension \"" +
+                                std::string(c.refused) + "\", which this reader does not support"),
+              std::string::npos)
+        << errors.str();
+    EXPECT_FALSE(fs::exists(options.out));
+  }
+}
+
+}  // namespace
+}  // namespace orvane::runner

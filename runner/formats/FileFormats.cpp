@@ -7,6 +7,7 @@
 #include "runner/common/Files.h"
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigImport.h"
+#include "runner/formats/gltf/GltfAccessorsCheck.h"
 #include "runner/formats/gltf/GltfExtensionsCheck.h"
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfRotationsCheck.h"
@@ -45,6 +46,7 @@ SceneInput ReadRigFile(const std::string& path) {
     model = LoadGltfSource(path, loadNotes);
     if (!model) return;
     CheckGltfExtensionsRequired(*model, Printable(path));
+    CheckGltfAccessors(*model, Printable(path));
   };
   const auto after = [&](RawRig& raw) {
     raw.notCarried.insert(raw.notCarried.end(), loadNotes.begin(), loadNotes.end());

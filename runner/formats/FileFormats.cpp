@@ -8,6 +8,7 @@
 #include "runner/formats/assimp/ImportChild.h"
 #include "runner/formats/assimp/RigImport.h"
 #include "runner/formats/gltf/GltfAccessorsCheck.h"
+#include "runner/formats/gltf/GltfBinaryHeaderCheck.h"
 #include "runner/formats/gltf/GltfExtensionsCheck.h"
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfRotationsCheck.h"
@@ -43,6 +44,7 @@ SceneInput ReadRigFile(const std::string& path) {
   std::shared_ptr<const tinygltf::Model> model;
   std::vector<std::string> loadNotes;
   const auto before = [&] {
+    if (ext == ".glb") CheckGlbHeader(path, Printable(path));
     model = LoadGltfSource(path, loadNotes);
     if (!model) return;
     CheckGltfExtensionsRequired(*model, Printable(path));

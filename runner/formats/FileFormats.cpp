@@ -11,6 +11,7 @@
 #include "runner/formats/gltf/GltfBinaryHeaderCheck.h"
 #include "runner/formats/gltf/GltfExtensionsCheck.h"
 #include "runner/formats/gltf/GltfLimits.h"
+#include "runner/formats/gltf/GltfNodeDepthCheck.h"
 #include "runner/formats/gltf/GltfRotationsCheck.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
 #include "runner/formats/gltf/GltfSourceRead.h"
@@ -49,6 +50,7 @@ SceneInput ReadRigFile(const std::string& path) {
     if (!model) return;
     CheckGltfExtensionsRequired(*model, Printable(path));
     CheckGltfAccessors(*model, Printable(path));
+    CheckGltfNodeDepth(*model, Printable(path));
   };
   const auto after = [&](RawRig& raw) {
     raw.notCarried.insert(raw.notCarried.end(), loadNotes.begin(), loadNotes.end());

@@ -6,10 +6,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -89,22 +88,18 @@ TEST(GltfAccessorsCheck, AnAccessorLaidOutAgainstTheFormatRefusesTheFileNamingIt
     fs::remove(in);
     ASSERT_TRUE(
         tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, false, true));
-    ConvertOptions options;
-    options.in = in.string();
-    options.out = (folder / "out.glb").string();
-    fs::remove(options.out);
-    std::ostringstream report, errors;
-    const int exit = RunConvert(options, report, errors);
+    const std::string out = (folder / "out.glb").string();
+    const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.where) {
-      EXPECT_EQ(exit, kExitOk) << errors.str();
+      EXPECT_EQ(run.code, kExitOk) << run.errors;
       continue;
     }
-    EXPECT_EQ(exit, kExitInput) << errors.str();
+    EXPECT_EQ(run.code, kExitInput) << run.errors;
     const std::string where = in.string() + ": mesh \"Skin\", primitive 0, " + c.where;
-    const size_t at = errors.str().find(where);
-    ASSERT_NE(at, std::string::npos) << errors.str();
-    EXPECT_NE(errors.str().find(c.fault, at + where.size()), std::string::npos) << errors.str();
-    EXPECT_FALSE(fs::exists(options.out));
+    const size_t at = run.errors.find(where);
+    ASSERT_NE(at, std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.fault, at + where.size()), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

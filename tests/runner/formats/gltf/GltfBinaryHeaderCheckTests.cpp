@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
 #include "runner/common/Files.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -66,21 +65,17 @@ TEST(GltfBinaryHeaderCheck, ABrokenHeaderRefusesTheFileSayingWhichHeaderIsWrong)
     c.change(glb);
     const fs::path in = folder / "rig.glb";
     WriteFileAtomically(in.string(), glb);
-    ConvertOptions options;
-    options.in = in.string();
-    options.out = (folder / "out.json").string();
-    fs::remove(options.out);
-    std::ostringstream report, errors;
-    const int exit = RunConvert(options, report, errors);
+    const std::string out = (folder / "out.json").string();
+    const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.fault) {
-      EXPECT_EQ(exit, kExitOk) << errors.str();
+      EXPECT_EQ(run.code, kExitOk) << run.errors;
       continue;
     }
-    EXPECT_EQ(exit, kExitInput) << errors.str();
-    EXPECT_NE(errors.str().find(in.string() + ": not a valid glTF binary: " + c.fault),
+    EXPECT_EQ(run.code, kExitInput) << run.errors;
+    EXPECT_NE(run.errors.find(in.string() + ": not a valid glTF binary: " + c.fault),
               std::string::npos)
-        << errors.str();
-    EXPECT_FALSE(fs::exists(options.out));
+        << run.errors;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
 #include "runner/common/Files.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -41,22 +40,18 @@ TEST(GltfExtensionsCheck, ARequiredExtensionTheRunnerDoesNotHonourRefusesTheFile
     fs::remove(in);
     ASSERT_TRUE(
         tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, true, false));
-    ConvertOptions options;
-    options.in = in.string();
-    options.out = (folder / "out.gltf").string();
-    fs::remove(options.out);
-    std::ostringstream report, errors;
-    const int exit = RunConvert(options, report, errors);
+    const std::string out = (folder / "out.gltf").string();
+    const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.refused) {
-      EXPECT_EQ(exit, kExitOk) << errors.str();
+      EXPECT_EQ(run.code, kExitOk) << run.errors;
       continue;
     }
-    EXPECT_EQ(exit, kExitInput);
-    EXPECT_NE(errors.str().find(in.string() + ": requires the glTF extension \"" +
-                                std::string(c.refused) + "\", which this reader does not support"),
+    EXPECT_EQ(run.code, kExitInput);
+    EXPECT_NE(run.errors.find(in.string() + ": requires the glTF extension \"" +
+                              std::string(c.refused) + "\", which this reader does not support"),
               std::string::npos)
-        << errors.str();
-    EXPECT_FALSE(fs::exists(options.out));
+        << run.errors;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

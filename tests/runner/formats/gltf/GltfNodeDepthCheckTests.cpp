@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
 #include "runner/formats/gltf/GltfNodeDepthCheck.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -37,25 +36,21 @@ TEST(GltfNodeDepthCheck, NodesNestedPastTheLimitRefuseTheFileSayingHowDeep) {
     fs::remove(in);
     ASSERT_TRUE(
         tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, false, true));
-    ConvertOptions options;
-    options.in = in.string();
-    options.out = (folder / "out.glb").string();
-    fs::remove(options.out);
-    std::ostringstream report, errors;
-    const int exit = RunConvert(options, report, errors);
+    const std::string out = (folder / "out.glb").string();
+    const ConvertRun run = RunConvertOf(in.string(), out);
     if (depth == kMaxGltfNodeDepth) {
-      EXPECT_EQ(exit, kExitOk) << errors.str();
+      EXPECT_EQ(run.code, kExitOk) << run.errors;
       continue;
     }
-    EXPECT_EQ(exit, kExitInput);
+    EXPECT_EQ(run.code, kExitInput);
     const std::string limit = std::to_string(kMaxGltfNodeDepth);
-    EXPECT_NE(errors.str().find(in.string() + ": its nodes nest " + std::to_string(depth) +
-                                " levels deep (node \"N" + std::to_string(depth) +
-                                "\" is at level " + std::to_string(depth) +
-                                "); this reader reads at most " + limit + " levels"),
+    EXPECT_NE(run.errors.find(in.string() + ": its nodes nest " + std::to_string(depth) +
+                              " levels deep (node \"N" + std::to_string(depth) + "\" is at level " +
+                              std::to_string(depth) + "); this reader reads at most " + limit +
+                              " levels"),
               std::string::npos)
-        << errors.str();
-    EXPECT_FALSE(fs::exists(options.out));
+        << run.errors;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

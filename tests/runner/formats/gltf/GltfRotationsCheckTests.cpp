@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
 #include "runner/common/Files.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -41,15 +40,12 @@ TEST(GltfRotationsCheck, ARotationOfAnyLengthButOneRefusesTheFileNamingTheNode) 
     rig.nodes.at(0).rotation = c.rotation;
     const fs::path in = folder / "rig.glb";
     WriteFileAtomically(in.string(), rig.Glb());
-    ConvertOptions options;
-    options.in = in.string();
-    options.out = (folder / "out.json").string();
-    fs::remove(options.out);
-    std::ostringstream report, errors;
-    EXPECT_EQ(RunConvert(options, report, errors), c.exit) << errors.str();
+    const std::string out = (folder / "out.json").string();
+    const ConvertRun run = RunConvertOf(in.string(), out);
+    EXPECT_EQ(run.code, c.exit) << run.errors;
     if (c.exit == kExitOk) continue;
-    EXPECT_NE(errors.str().find(in.string() + ": " + c.message), std::string::npos) << errors.str();
-    EXPECT_FALSE(fs::exists(options.out));
+    EXPECT_NE(run.errors.find(in.string() + ": " + c.message), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

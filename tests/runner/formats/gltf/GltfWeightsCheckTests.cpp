@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "runner/cli/CatchLadder.h"
-#include "runner/cli/ConvertCommand.h"
 #include "runner/common/Files.h"
 #include "runner/formats/gltf/GltfWeightsCheck.h"
+#include "tests/runner/support/ConvertRun.h"
 #include "tests/runner/support/GltfRig.h"
 #include "tests/runner/support/TestFolder.h"
 
@@ -65,14 +65,11 @@ TEST(GltfWeightsCheck, AWeightTheSceneFormatRefusesRefusesTheFileNamingMeshPoint
       const GltfRig rig = RigWithPointOne(c.influences);
       WriteFileAtomically(in.string(),
                           std::string(extension) == ".glb" ? rig.Glb() : GltfText(rig));
-      ConvertOptions options;
-      options.in = in.string();
-      options.out = (folder / "out.json").string();
-      std::ostringstream report, errors;
-      EXPECT_EQ(RunConvert(options, report, errors), kExitInput);
-      EXPECT_NE(errors.str().find(in.string() + ": " + c.message), std::string::npos)
-          << errors.str();
-      EXPECT_FALSE(fs::exists(options.out));
+      const std::string out = (folder / "out.json").string();
+      const ConvertRun run = RunConvertOf(in.string(), out);
+      EXPECT_EQ(run.code, kExitInput);
+      EXPECT_NE(run.errors.find(in.string() + ": " + c.message), std::string::npos) << run.errors;
+      EXPECT_FALSE(fs::exists(out));
     }
   }
 }
@@ -81,11 +78,8 @@ TEST(GltfWeightsCheck, AnUnusedSlotOnAnyJointIndexIsNoWeight) {
   const fs::path folder = FreshTestFolder("gltf-weights");
   const fs::path in = folder / "slots.glb";
   WriteFileAtomically(in.string(), RigWithPointOne({{1, 1.0f}, {9, 0.0f}, {0, 0.0f}}).Glb());
-  ConvertOptions options;
-  options.in = in.string();
-  options.out = (folder / "out.json").string();
-  std::ostringstream report, errors;
-  EXPECT_EQ(RunConvert(options, report, errors), kExitOk) << errors.str();
+  const ConvertRun run = RunConvertOf(in.string(), (folder / "out.json").string());
+  EXPECT_EQ(run.code, kExitOk) << run.errors;
 }
 
 }  // namespace

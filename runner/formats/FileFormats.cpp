@@ -13,6 +13,7 @@
 #include "runner/formats/gltf/GltfLimits.h"
 #include "runner/formats/gltf/GltfNodeDepthCheck.h"
 #include "runner/formats/gltf/GltfRotationsCheck.h"
+#include "runner/formats/gltf/GltfSkinsCheck.h"
 #include "runner/formats/gltf/GltfSourceClips.h"
 #include "runner/formats/gltf/GltfSourceRead.h"
 #include "runner/formats/gltf/GltfWeightsCheck.h"
@@ -50,6 +51,7 @@ SceneInput ReadRigFile(const std::string& path) {
     if (!model) return;
     CheckGltfExtensionsRequired(*model, Printable(path));
     CheckGltfAccessors(*model, Printable(path));
+    CheckGltfSkins(*model, Printable(path));
     CheckGltfNodeDepth(*model, Printable(path));
   };
   const auto after = [&](RawRig& raw) {

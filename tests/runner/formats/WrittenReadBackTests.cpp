@@ -100,9 +100,7 @@ TEST(WrittenReadBack, AFilePoseConvertsAndReadsBackTheSameOrIsRefusedBeforeWriti
     const fs::path work = folder / c.name;
     fs::remove_all(work);
     fs::create_directories(work);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     for (int joint : rig.joints) rig.bindOverride.push_back({joint, rig.Global(joint)});
     c.pose(rig);
     WriteFileAtomically((work / "posed.glb").string(), rig.Glb());
@@ -149,9 +147,7 @@ TEST(WrittenReadBack, AJointTheFilePoseFlattensIsRefusedOnReading) {
   fs::create_directories(work);
   for (const Eigen::Vector3d& scale : {Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 1)}) {
     for (int joint : {0, 1}) {
-      GltfRig rig;
-      rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-      rig.SkinEachJoint();
+      GltfRig rig = GltfRig::Line();
       for (int j : rig.joints) rig.bindOverride.push_back({j, rig.Global(j)});
       rig.nodes[joint].scale = scale;
       WriteFileAtomically((work / "posed.glb").string(), rig.Glb());

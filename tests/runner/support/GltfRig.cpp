@@ -206,6 +206,13 @@ GltfRig GltfRig::TopNodesAndBranchFirst() {
   return rig;
 }
 
+GltfRig GltfRig::Line() {
+  GltfRig rig;
+  rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+  rig.SkinEachJoint();
+  return rig;
+}
+
 GltfRig GltfRig::MovedArmature() {
   GltfRig rig;
   RigNode armature;
@@ -222,6 +229,12 @@ GltfRig GltfRig::MovedArmature() {
   rig.meshPose = Eigen::Translation3d(0.5, -1, 2) *
                  Eigen::AngleAxisd(0.3, Eigen::Vector3d::UnitY().normalized());
   return rig;
+}
+
+bool WriteGltfModel(const tinygltf::Model& model, const std::string& path) {
+  const bool binary = path.size() >= 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
+  tinygltf::Model copy = model;
+  return tinygltf::TinyGLTF().WriteGltfSceneToFile(&copy, path, true, true, !binary, binary);
 }
 
 }  // namespace orvane::runner

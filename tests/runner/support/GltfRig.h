@@ -54,6 +54,9 @@ struct GltfRig {
   std::string Glb() const;
 
   // Makes a rig of the cases below: a named builder per case.
+  // A -> B -> C, one unit apart along Y, each joint skinned
+  // (SkinEachJoint): the smallest skinned chain.
+  static GltfRig Line();
   // Armature (moved by (1, 2, 3), turned 90 degrees about X) -> Hip ->
   // Spine.001 -> Chest.001, Hip -> Leg.L -> Knee.L -> Foot.L, with the mesh
   // node under the armature at a pose of its own, and joint names holding
@@ -70,5 +73,9 @@ struct GltfRig {
   // the file lists before the joints its chain continues with.
   static GltfRig TopNodesAndBranchFirst();
 };
+
+// Writes model to path with tinygltf: a .glb when path ends so, else a
+// .gltf with its buffers embedded; false when it cannot be written.
+bool WriteGltfModel(const tinygltf::Model& model, const std::string& path);
 
 }  // namespace orvane::runner

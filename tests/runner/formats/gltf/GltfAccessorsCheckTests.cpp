@@ -75,9 +75,7 @@ TEST(GltfAccessorsCheck, AnAccessorLaidOutAgainstTheFormatRefusesTheFileNamingIt
   const fs::path folder = FreshTestFolder("gltf-accessors");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     tinygltf::Model model = rig.Model();
     ASSERT_EQ(model.meshes.size(), 1u);
     model.meshes[0].name = "Skin";
@@ -86,8 +84,7 @@ TEST(GltfAccessorsCheck, AnAccessorLaidOutAgainstTheFormatRefusesTheFileNamingIt
     });
     const fs::path in = folder / "rig.glb";
     fs::remove(in);
-    ASSERT_TRUE(
-        tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, false, true));
+    ASSERT_TRUE(WriteGltfModel(model, in.string()));
     const std::string out = (folder / "out.glb").string();
     const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.where) {

@@ -57,9 +57,7 @@ TEST(GltfBinaryHeaderCheck, ABrokenHeaderRefusesTheFileSayingWhichHeaderIsWrong)
   const fs::path folder = FreshTestFolder("glb-header");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     std::string glb = rig.Glb();
     ASSERT_EQ(WordAt(glb, 8), glb.size());
     c.change(glb);

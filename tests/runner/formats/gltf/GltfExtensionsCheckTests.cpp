@@ -30,16 +30,13 @@ TEST(GltfExtensionsCheck, ARequiredExtensionTheRunnerDoesNotHonourRefusesTheFile
   const fs::path folder = FreshTestFolder("gltf-extensions-required");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.required.back());
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     tinygltf::Model model = rig.Model();
     model.extensionsUsed = c.required;
     model.extensionsRequired = c.required;
     const fs::path in = folder / "rig.gltf";
     fs::remove(in);
-    ASSERT_TRUE(
-        tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, true, false));
+    ASSERT_TRUE(WriteGltfModel(model, in.string()));
     const std::string out = (folder / "out.gltf").string();
     const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.refused) {

@@ -19,9 +19,7 @@ TEST(GltfNodeDepthCheck, NodesNestedPastTheLimitRefuseTheFileSayingHowDeep) {
   const fs::path folder = FreshTestFolder("gltf-node-depth");
   for (const size_t depth : {kMaxGltfNodeDepth, kMaxGltfNodeDepth + 1}) {
     SCOPED_TRACE(depth);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     tinygltf::Model model = rig.Model();
     // A chain of empty nodes beside the rig, depth levels deep.
     const int top = int(model.nodes.size());
@@ -34,8 +32,7 @@ TEST(GltfNodeDepthCheck, NodesNestedPastTheLimitRefuseTheFileSayingHowDeep) {
     model.scenes.at(0).nodes.push_back(top);
     const fs::path in = folder / "rig.glb";
     fs::remove(in);
-    ASSERT_TRUE(
-        tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, false, true));
+    ASSERT_TRUE(WriteGltfModel(model, in.string()));
     const std::string out = (folder / "out.glb").string();
     const ConvertRun run = RunConvertOf(in.string(), out);
     if (depth == kMaxGltfNodeDepth) {

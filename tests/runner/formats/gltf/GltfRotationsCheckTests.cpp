@@ -34,9 +34,7 @@ TEST(GltfRotationsCheck, ARotationOfAnyLengthButOneRefusesTheFileNamingTheNode) 
   const fs::path folder = FreshTestFolder("gltf-rotations");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     rig.nodes.at(0).rotation = c.rotation;
     const fs::path in = folder / "rig.glb";
     WriteFileAtomically(in.string(), rig.Glb());

@@ -48,9 +48,7 @@ TEST(GltfSkinsCheck, ASkinNamingNodesItCannotHaveRefusesTheFileNamingTheJoint) {
   const fs::path folder = FreshTestFolder("gltf-skins");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GltfRig rig;
-    rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-    rig.SkinEachJoint();
+    GltfRig rig = GltfRig::Line();
     tinygltf::Model model = rig.Model();
     ASSERT_EQ(model.skins.size(), 1u);
     ASSERT_EQ(model.skins[0].joints.size(), 3u);
@@ -59,8 +57,7 @@ TEST(GltfSkinsCheck, ASkinNamingNodesItCannotHaveRefusesTheFileNamingTheJoint) {
     c.change(model);
     const fs::path in = folder / "rig.glb";
     fs::remove(in);
-    ASSERT_TRUE(
-        tinygltf::TinyGLTF().WriteGltfSceneToFile(&model, in.string(), true, true, false, true));
+    ASSERT_TRUE(WriteGltfModel(model, in.string()));
     const std::string out = (folder / "out.json").string();
     const ConvertRun run = RunConvertOf(in.string(), out);
     if (!c.fault) {

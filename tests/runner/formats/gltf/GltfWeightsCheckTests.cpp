@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 // A -- B -- C, each point on its joint, point 1's influences replaced.
 GltfRig RigWithPointOne(const std::vector<std::pair<int, float>>& influences) {
-  GltfRig rig;
-  rig.Add("C", rig.Add("B", rig.Add("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
-  rig.SkinEachJoint();
+  GltfRig rig = GltfRig::Line();
   rig.influences.at(1) = influences;
   return rig;
 }

@@ -64,6 +64,27 @@ std::vector<T> Joined(const RawRig& raw, const std::vector<unsigned>& parts, con
   return {};
 }
 
+// The named sets (UV or colour) of every part joined set by set, each under
+// the first part's name for it, up to the first set that a part lacks.
+template <typename Set>
+std::vector<Set> JoinedSets(const RawRig& raw, const std::vector<unsigned>& parts,
+                            std::vector<Set> MeshAttributesRecord::*sets, const std::string& what,
+                            const std::string& name, std::vector<std::string>& notCarried) {
+  using Value = typename decltype(Set::values)::value_type;
+  const std::vector<Set>& firstSets = raw.meshes[parts[0]].attributes.*sets;
+  std::vector<Set> out;
+  for (size_t s = 0;; ++s) {
+    auto set = [&](const MeshAttributesRecord& r) {
+      return s < (r.*sets).size() ? &(r.*sets)[s].values : nullptr;
+    };
+    Set joined;
+    joined.values = Joined<Value>(raw, parts, set, what + std::to_string(s), name, notCarried);
+    if (joined.values.empty()) return out;
+    joined.name = firstSets[s].name;
+    out.push_back(std::move(joined));
+  }
+}
+
 RawMesh Join(const RawRig& raw, const std::vector<unsigned>& parts,
              std::vector<std::string>& notCarried) {
   RawMesh joined;
@@ -108,28 +129,10 @@ RawMesh Join(const RawRig& raw, const std::vector<unsigned>& parts,
   a.tangents = Joined<Eigen::Vector4d>(
       raw, parts, [](const MeshAttributesRecord& r) { return &r.tangents; }, "tangents", name,
       notCarried);
-  for (size_t s = 0;; ++s) {
-    auto set = [&](const MeshAttributesRecord& r) {
-      return s < r.uvSets.size() ? &r.uvSets[s].values : nullptr;
-    };
-    UvSetRecord uvs;
-    uvs.values = Joined<Eigen::Vector2d>(
-        raw, parts, set, "texture coordinates set " + std::to_string(s), name, notCarried);
-    if (uvs.values.empty()) break;
-    uvs.name = first.attributes.uvSets[s].name;
-    a.uvSets.push_back(std::move(uvs));
-  }
-  for (size_t s = 0;; ++s) {
-    auto set = [&](const MeshAttributesRecord& r) {
-      return s < r.colorSets.size() ? &r.colorSets[s].values : nullptr;
-    };
-    ColorSetRecord colours;
-    colours.values = Joined<Eigen::Vector4d>(
-        raw, parts, set, "vertex colour set " + std::to_string(s), name, notCarried);
-    if (colours.values.empty()) break;
-    colours.name = first.attributes.colorSets[s].name;
-    a.colorSets.push_back(std::move(colours));
-  }
+  a.uvSets = JoinedSets(raw, parts, &MeshAttributesRecord::uvSets, "texture coordinates set ", name,
+                        notCarried);
+  a.colorSets = JoinedSets(raw, parts, &MeshAttributesRecord::colorSets, "vertex colour set ", name,
+                           notCarried);
   for (size_t t = 0; t < first.attributes.morphTargets.size(); ++t) {
     MorphTargetRecord target;
     target.name = first.attributes.morphTargets[t].name;

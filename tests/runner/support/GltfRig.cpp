@@ -165,25 +165,34 @@ std::string GltfRig::Glb() const {
   return out.str();
 }
 
-GltfRig GltfRig::Branch() {
-  GltfRig rig;
+namespace {
+
+// Branch()'s joints, not yet skinned; returns Hip.
+int AddBranchJoints(GltfRig& rig) {
   int hip = rig.Add("Hip", -1, {0, 1, 0});
   int spine = rig.Add("Spine", hip, {0, 1, 0});
   rig.Add("Neck", rig.Add("Chest", spine, {0, 1, 0}), {0, 0.5, 0});
   rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
+  return hip;
+}
+
+}  // namespace
+
+GltfRig GltfRig::Branch() {
+  GltfRig rig;
+  AddBranchJoints(rig);
   rig.SkinEachJoint();
   return rig;
 }
 
+// The scale and turn are set before the skinning, so that the points and
+// the bind pose carry them.
 GltfRig GltfRig::ScaledTopJoint() {
   GltfRig rig;
-  int hip = rig.Add("Hip", -1, {0, 1, 0});
+  const int hip = AddBranchJoints(rig);
   rig.nodes[hip].scale = {1.2, 0.8, 1.5};
   rig.nodes[hip].rotation =
       Eigen::Quaterniond(Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 1, 0).normalized()));
-  int spine = rig.Add("Spine", hip, {0, 1, 0});
-  rig.Add("Neck", rig.Add("Chest", spine, {0, 1, 0}), {0, 0.5, 0});
-  rig.Add("Knee", rig.Add("Leg", hip, {0.3, -0.5, 0}), {0, -0.5, 0});
   rig.SkinEachJoint();
   return rig;
 }

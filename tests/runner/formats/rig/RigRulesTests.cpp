@@ -38,6 +38,9 @@ struct RawRigMaker {
     return static_cast<int>(raw.nodes.size()) - 1;
   }
 
+  // A -> B -> C, one unit apart along Y.
+  void Line() { Node("C", Node("B", Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0}); }
+
   // Its global pose, from the node poses (a pose changed after the node was
   // made is taken for that node, not for its children).
   PoseValue Global(int node) const {
@@ -257,11 +260,25 @@ TEST(RigRules, NamesAreTheOnesTheHostGivesAndSurviveTheBuild) {
   }
 }
 
+namespace {
+
+// The rules refuse raw with a message holding message; rule names the case.
+void ExpectRefused(const RawRig& raw, const char* rule, const char* message) {
+  try {
+    ApplyRigRules(raw);
+    ADD_FAILURE() << rule << ": not refused";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << rule << ": " << e.what();
+  }
+}
+
+}  // namespace
+
 // A -> B -> C, and a point far up with no weight: it goes to C, the
 // nearest deformer.
 TEST(RigRules, APointWithoutWeightGoesWhollyToItsNearestDeformer) {
   RawRigMaker m;
-  m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+  m.Line();
   RawMesh& mesh = m.SkinEachJoint();
   mesh.points.push_back({0, 5, 0});
   const RigImport rig = ApplyRigRules(m.raw);
@@ -337,16 +354,10 @@ TEST(RigRules, RawRigsThatCannotBeBuiltAreRefusedWithAMessage) {
   };
   for (const Case& c : cases) {
     RawRigMaker m;
-    m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+    m.Line();
     m.SkinEachJoint();
     c.spoil(m);
-    try {
-      ApplyRigRules(m.raw);
-      ADD_FAILURE() << c.rule << ": not refused";
-    } catch (const InputError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.rule << ": " << e.what();
-    }
+    ExpectRefused(m.raw, c.rule, c.message);
   }
 }
 
@@ -387,7 +398,7 @@ TEST(RigRules, BadClipsAreRefusedNamingTheClipAndTheChannel) {
   };
   for (const Case& c : cases) {
     RawRigMaker m;
-    m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+    m.Line();
     m.SkinEachJoint();
     RawClip clip;
     clip.name = "Walk";
@@ -400,13 +411,7 @@ TEST(RigRules, BadClipsAreRefusedNamingTheClipAndTheChannel) {
     clip.channels.push_back(turn);
     c.spoil(clip);
     m.raw.clips.push_back(clip);
-    try {
-      ApplyRigRules(m.raw);
-      ADD_FAILURE() << c.rule << ": not refused";
-    } catch (const InputError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.rule << ": " << e.what();
-    }
+    ExpectRefused(m.raw, c.rule, c.message);
   }
 }
 
@@ -414,7 +419,7 @@ TEST(RigRules, BadClipsAreRefusedNamingTheClipAndTheChannel) {
 // the clip is carried onto the scene.
 TEST(RigRules, AKeyPastTheStatedDurationRaisesTheDuration) {
   RawRigMaker m;
-  m.Node("C", m.Node("B", m.Node("A", -1, {0, 0, 0}), {0, 1, 0}), {0, 1, 0});
+  m.Line();
   m.SkinEachJoint();
   RawClip clip;
   clip.name = "Walk";

@@ -38,11 +38,11 @@ SceneInput ReadRigFile(const std::string& path) {
     return {std::move(rig.record), std::move(rig.report), std::move(rig.source)};
   }
   // The glTF file read with the glTF library in the import child before
-  // assimp reads it, and checked there where assimp's own refusal would not
-  // say why; then what assimp does not read of it goes into the raw rig
-  // before the rules: the skin weights as the file's accessors hold them,
-  // the clips as the file defines them, extras, extensions, cameras and
-  // lights.
+  // assimp reads it, and checked there, where assimp's own refusal would
+  // not say why or assimp would drop what it cannot use (skin weights,
+  // rotations); then what assimp does not read of it goes into the raw rig
+  // before the rules: the clips as the file defines them, extras,
+  // extensions, cameras and lights.
   std::shared_ptr<const tinygltf::Model> model;
   std::vector<std::string> loadNotes;
   const auto before = [&] {
@@ -53,12 +53,12 @@ SceneInput ReadRigFile(const std::string& path) {
     CheckGltfAccessors(*model, Printable(path));
     CheckGltfSkins(*model, Printable(path));
     CheckGltfNodeDepth(*model, Printable(path));
+    CheckGltfWeights(*model, Printable(path));
+    CheckGltfRotations(*model, Printable(path));
   };
   const auto after = [&](RawRig& raw) {
     raw.notCarried.insert(raw.notCarried.end(), loadNotes.begin(), loadNotes.end());
     if (!model) return;
-    CheckGltfWeights(*model, Printable(path));
-    CheckGltfRotations(*model, Printable(path));
     raw.clips = ReadGltfClips(*model, raw.notCarried);
     ReadGltfSource(*model, raw, raw.notCarried);
   };
